@@ -1,0 +1,8 @@
+#pragma once
+
+// Stand-in for the C runtime's console read of the same name. Flushes
+// standard output, as any console read does, then waits for one key press at
+// the terminal and returns its byte without echoing it. When standard input
+// is not a terminal it reads one byte from it, and returns EOF at once at its
+// end or on an error.
+int _getch(); // NOLINT(bugprone-reserved-identifier): the runtime's own name
