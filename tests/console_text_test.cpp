@@ -1,0 +1,97 @@
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "console_text.h"
+
+#ifndef _WIN32
+#include <iconv.h>
+#endif
+
+namespace {
+
+using namespace std::string_literals;
+
+struct conversion {
+    const char* name;
+    std::string ansi;
+    std::string oem;
+};
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const conversion& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+std::string bytes_from(int first, int last)
+{
+    std::string s;
+    for (int b = first; b <= last; ++b) {
+        s += static_cast<char>(b);
+    }
+    return s;
+}
+
+class ToOem : public testing::TestWithParam<conversion> {};
+
+TEST_P(ToOem, Translates)
+{
+    const std::string ansi = GetParam().ansi;
+    EXPECT_EQ(to_oem(ansi), GetParam().oem);
+    EXPECT_EQ(ansi, GetParam().ansi) << "the source is left as it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ToOem,
+    testing::Values(
+        conversion{"first_heading",
+                   "\xC8\xF1\xF5\xEE\xE4\xED\xFB\xE9 \xF1\xEF\xE8\xF1\xEE\xEA x1: ",
+                   "\x88\xE1\xE5\xAE\xA4\xAD\xEB\xA9 \xE1\xAF\xA8\xE1\xAE\xAA x1: "},
+        conversion{"second_heading",
+                   "\xCF\xF0\xE5\xEE\xE1\xF0\xE0\xE7\xEE\xE2\xE0\xED\xED\xFB\xE9 "
+                   "\xF1\xEF\xE8\xF1\xEE\xEA x1: ",
+                   "\x8F\xE0\xA5\xAE\xA1\xE0\xA0\xA7\xAE\xA2\xA0\xAD\xAD\xEB\xA9 "
+                   "\xE1\xAF\xA8\xE1\xAE\xAA x1: "},
+        conversion{"empty", "", ""},
+        conversion{"ascii_unchanged", bytes_from(0x01, 0x7F), bytes_from(0x01, 0x7F)},
+        conversion{"stops_at_zero_byte", "x1\0\xC8\xF1"s, "x1"},
+        conversion{"zero_byte_first", "\0\xC8"s, ""}),
+    [](const testing::TestParamInfo<conversion>& info) { return info.param.name; });
+
+TEST(ToOemEveryByte, GivesOneByteForEachNonZeroByte)
+{
+    // A byte translated to zero would cut the text short.
+    EXPECT_EQ(to_oem(bytes_from(0x01, 0xFF)).size(), 255U);
+}
+
+#ifndef _WIN32
+// glibc's tables for the two code pages are an independent source for every
+// byte that has an exact counterpart in code page 866.
+TEST(ToOemAgainstIconv, AgreesOnEveryExactlyMappedByte)
+{
+    const iconv_t cd = iconv_open("CP866", "CP1251");
+    ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1)) << "glibc lacks CP1251 or CP866";
+    int exact = 0;
+    for (int b = 0x01; b <= 0xFF; ++b) {
+        char in = static_cast<char>(b);
+        char out = 0;
+        char* from = &in;
+        char* to = &out;
+        std::size_t in_left = 1;
+        std::size_t out_left = 1;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(cd, &from, &in_left, &to, &out_left) == static_cast<std::size_t>(-1)) {
+            continue; // no exact counterpart: the Windows best fit applies
+        }
+        ++exact;
+        EXPECT_EQ(to_oem(std::string(1, in)), std::string(1, out)) << "byte 0x" << std::hex << b;
+    }
+    iconv_close(cd);
+    // The published pages share 204 characters; fewer would mean this test
+    // compared less than it claims.
+    EXPECT_EQ(exact, 204);
+}
+#endif
+
+} // namespace

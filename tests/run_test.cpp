@@ -1,0 +1,102 @@
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "support.h"
+
+namespace {
+
+struct key {
+    const char* name;
+    std::string input;
+};
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const key& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class AnyKey : public testing::TestWithParam<key> {};
+
+TEST_P(AnyKey, PrintsBothListingsExactlyAndExitsZero)
+{
+    const std::string in = temp_path("in");
+    const std::string out = temp_path("out");
+    write_file(in, GetParam().input);
+
+    const outcome r = run(LIST_TRANSFORM, in, out);
+
+    ASSERT_TRUE(r.exited) << "killed: it did not end by itself";
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(read_file(out), expected_output);
+    EXPECT_EQ(r.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Input, AnyKey,
+    testing::Values(key{"letter", "x"}, key{"enter", "\n"}, key{"escape", "\x1B"},
+                    key{"zero_byte", std::string(1, '\0')}, key{"high_byte", "\xFF"},
+                    key{"several_keys", "abc\n"}, key{"end_of_input", ""}),
+    [](const testing::TestParamInfo<key>& info) { return info.param.name; });
+
+#ifndef _WIN32
+TEST(Input, NullOrClosedEndsTheWaitAtOnce)
+{
+    for (const std::string in : {"/dev/null", ""}) {
+        const std::string out = temp_path("out");
+        const outcome r = run(LIST_TRANSFORM, in, out);
+        ASSERT_TRUE(r.exited) << "standard input " << (in.empty() ? "closed" : in);
+        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(read_file(out), expected_output);
+    }
+}
+
+TEST(Output, FailedWriteIsReportedWithExitOne)
+{
+    struct failure {
+        std::string out_path;
+        std::string message;
+    };
+    const failure failures[] = {
+        {"/dev/full", "list_transform: write error: No space left on device\n"},
+        {"", "list_transform: write error: Bad file descriptor\n"},
+    };
+    const std::string in = temp_path("in");
+    write_file(in, "x");
+    for (const failure& f : failures) {
+        const outcome r = run(LIST_TRANSFORM, in, f.out_path);
+        ASSERT_TRUE(r.exited);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err, f.message);
+    }
+}
+#endif
+
+// The same run linked with an allocator whose n-th allocation fails, n
+// taken from FAIL_ALLOCATION.
+TEST(OutOfMemory, EveryFailedAllocationEndsTheRunWithAMessage)
+{
+    const std::string in = temp_path("in");
+    write_file(in, "x");
+    int n = 1;
+    for (;; ++n) {
+        ASSERT_LT(n, 1000) << "the run never completed";
+        const std::string out = temp_path("out");
+        const outcome r = run(FAILING_NEW, in, out, {"FAIL_ALLOCATION=" + std::to_string(n)});
+        ASSERT_TRUE(r.exited) << "allocation " << n << ": killed";
+        if (r.code == 0) {
+            EXPECT_EQ(read_file(out), expected_output);
+            break;
+        }
+        EXPECT_EQ(r.code, 1) << "allocation " << n;
+        EXPECT_EQ(r.err, "list_transform: out of memory\n") << "allocation " << n;
+        const std::string written = read_file(out);
+        EXPECT_EQ(written, expected_output.substr(0, written.size()))
+            << "allocation " << n << ": what was written is the start of the output";
+    }
+    // Ten list nodes at least were made to fail.
+    EXPECT_GT(n, 10);
+}
+
+} // namespace

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The program's whole standard output: each heading in code page 866, then
+// its listing with a space after every value; a line end after the first
+// listing only.
+inline const std::string expected_output =
+    "\x88\xE1\xE5\xAE\xA4\xAD\xEB\xA9 \xE1\xAF\xA8\xE1\xAE\xAA x1: "
+    "0 1 2 3 4 5 6 7 8 9 \n"
+    "\x8F\xE0\xA5\xAE\xA1\xE0\xA0\xA7\xAE\xA2\xA0\xAD\xAD\xEB\xA9 \xE1\xAF\xA8\xE1\xAE\xAA x1: "
+    "0 1 4 9 16 25 36 49 64 81 ";
+
+// How a child process ended.
+struct outcome {
+    bool exited = false; // returned from main or called exit; not killed
+    int code = -1;       // its exit status, when it exited
+    std::string err;     // what it wrote to standard error
+};
+
+// Runs program with standard input read from in_path and standard output
+// written to out_path; an empty path leaves that descriptor closed. The
+// environment gets the extra NAME=value entries given. A program still
+// running after ten seconds is killed.
+outcome run(const std::string& program, const std::string& in_path, const std::string& out_path,
+            const std::vector<std::string>& environment = {});
+
+// A path for a scratch file in a folder of this test process's own.
+std::string temp_path(const std::string& name);
+
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& bytes);
