@@ -4,7 +4,11 @@
 
 #include "console_text.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+
+#include "stand_in.h"
+#else
 #include <iconv.h>
 #endif
 
@@ -65,7 +69,20 @@ TEST(ToOemEveryByte, GivesOneByteForEachNonZeroByte)
     EXPECT_EQ(to_oem(bytes_from(0x01, 0xFF)).size(), 255U);
 }
 
-#ifndef _WIN32
+#ifdef _WIN32
+// The stand-in that POSIX builds use must agree with the real call, best
+// fits included, wherever Windows runs with these code pages.
+TEST(ToOemOnWindows, AgreesWithTheStandInOnEveryByte)
+{
+    ASSERT_EQ(GetACP(), 1251U) << "the ANSI code page must be Windows-1251";
+    ASSERT_EQ(GetOEMCP(), 866U) << "the OEM code page must be 866";
+    for (int b = 0x01; b <= 0xFF; ++b) {
+        const char byte = static_cast<char>(b);
+        EXPECT_EQ(to_oem(std::string(1, byte)), std::string(1, stand_in_oem(byte)))
+            << "byte 0x" << std::hex << b;
+    }
+}
+#else
 // glibc's tables for the two code pages are an independent source for every
 // byte that has an exact counterpart in code page 866.
 TEST(ToOemAgainstIconv, AgreesOnEveryExactlyMappedByte)

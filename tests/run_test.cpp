@@ -6,6 +6,19 @@
 
 namespace {
 
+// text as the program writes it: on Windows the C runtime's text mode
+// writes the line end as CR LF.
+std::string native(const std::string& text)
+{
+#ifdef _WIN32
+    return with_crlf(text);
+#else
+    return text;
+#endif
+}
+
+const std::string expected = native(expected_output);
+
 struct key {
     const char* name;
     std::string input;
@@ -29,7 +42,7 @@ TEST_P(AnyKey, PrintsBothListingsExactlyAndExitsZero)
 
     ASSERT_TRUE(r.exited) << "killed: it did not end by itself";
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(read_file(out), expected_output);
+    EXPECT_EQ(read_file(out), expected);
     EXPECT_EQ(r.err, "");
 }
 
@@ -48,7 +61,7 @@ TEST(Input, NullOrClosedEndsTheWaitAtOnce)
         const outcome r = run(LIST_TRANSFORM, in, out);
         ASSERT_TRUE(r.exited) << "standard input " << (in.empty() ? "closed" : in);
         EXPECT_EQ(r.code, 0);
-        EXPECT_EQ(read_file(out), expected_output);
+        EXPECT_EQ(read_file(out), expected);
     }
 }
 
@@ -71,6 +84,16 @@ TEST(Output, FailedWriteIsReportedWithExitOne)
         EXPECT_EQ(r.err, f.message);
     }
 }
+#else
+TEST(Input, NullOrClosedEndsTheWaitAtOnce)
+{
+    GTEST_SKIP() << "needs /dev/null and a closed descriptor";
+}
+
+TEST(Output, FailedWriteIsReportedWithExitOne)
+{
+    GTEST_SKIP() << "needs /dev/full and a closed descriptor";
+}
 #endif
 
 // The same run linked with an allocator whose n-th allocation fails, n
@@ -86,13 +109,13 @@ TEST(OutOfMemory, EveryFailedAllocationEndsTheRunWithAMessage)
         const outcome r = run(FAILING_NEW, in, out, {"FAIL_ALLOCATION=" + std::to_string(n)});
         ASSERT_TRUE(r.exited) << "allocation " << n << ": killed";
         if (r.code == 0) {
-            EXPECT_EQ(read_file(out), expected_output);
+            EXPECT_EQ(read_file(out), expected);
             break;
         }
         EXPECT_EQ(r.code, 1) << "allocation " << n;
-        EXPECT_EQ(r.err, "list_transform: out of memory\n") << "allocation " << n;
+        EXPECT_EQ(r.err, native("list_transform: out of memory\n")) << "allocation " << n;
         const std::string written = read_file(out);
-        EXPECT_EQ(written, expected_output.substr(0, written.size()))
+        EXPECT_EQ(written, expected.substr(0, written.size()))
             << "allocation " << n << ": what was written is the start of the output";
     }
     // Ten list nodes at least were made to fail.

@@ -29,6 +29,18 @@ std::string temp_path(const std::string& name)
     return (folder.path / name).string();
 }
 
+std::string with_crlf(const std::string& text)
+{
+    std::string crlf;
+    for (const char c : text) {
+        if (c == '\n') {
+            crlf += '\r';
+        }
+        crlf += c;
+    }
+    return crlf;
+}
+
 std::string read_file(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

@@ -12,6 +12,10 @@ inline const std::string expected_output =
     "\x8F\xE0\xA5\xAE\xA1\xE0\xA0\xA7\xAE\xA2\xA0\xAD\xAD\xEB\xA9 \xE1\xAF\xA8\xE1\xAE\xAA x1: "
     "0 1 4 9 16 25 36 49 64 81 ";
 
+// text with every line end written as CR LF, as a terminal shows it and as
+// the C runtime's text mode writes it on Windows.
+std::string with_crlf(const std::string& text);
+
 // How a child process ended.
 struct outcome {
     bool exited = false; // returned from main or called exit; not killed

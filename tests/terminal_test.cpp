@@ -1,5 +1,15 @@
 // The program on a real pseudo-terminal, as a user at a terminal meets it.
 
+#ifdef _WIN32
+#include <gtest/gtest.h>
+
+TEST(Terminal, NeedsAPseudoTerminal)
+{
+    GTEST_SKIP() << "needs a POSIX pseudo-terminal and signals; the Windows console is tried "
+                    "by hand under Wine";
+}
+#else
+
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -217,16 +227,6 @@ std::string pending_input(int slave)
     return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
 }
 
-// What the terminal shows of the output: its line end becomes CR LF.
-std::string expected_screen()
-{
-    std::string screen;
-    for (const char c : expected_output) {
-        screen += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    }
-    return screen;
-}
-
 struct key {
     const char* name;
     std::string bytes;
@@ -244,7 +244,7 @@ TEST_P(KeyAtTerminal, ShowsBothListingsThenOneKeyEndsItAndTheTerminalIsAsFound)
 {
     terminal t;
     ASSERT_GT(t.program, 0);
-    const std::string screen = expected_screen();
+    const std::string screen = with_crlf(expected_output);
 
     EXPECT_EQ(read_screen(t.master, screen.size(), 10s), screen) << "before the key";
     ASSERT_TRUE(waits_without_echo(t.slave));
@@ -284,7 +284,7 @@ TEST_P(SignalDuringWait, EndsTheProgramByThatSignalAndTheTerminalIsAsFound)
 {
     terminal t;
     ASSERT_GT(t.program, 0);
-    read_screen(t.master, expected_screen().size(), 10s);
+    read_screen(t.master, with_crlf(expected_output).size(), 10s);
     ASSERT_TRUE(waits_without_echo(t.slave));
 
     if (GetParam().keys.empty()) {
@@ -310,7 +310,7 @@ TEST(Suspend, CtrlZStopsWithTheTerminalAsFoundAndTheWaitGoesOnWhenContinued)
 {
     terminal t;
     ASSERT_GT(t.program, 0);
-    read_screen(t.master, expected_screen().size(), 10s);
+    read_screen(t.master, with_crlf(expected_output).size(), 10s);
     ASSERT_TRUE(waits_without_echo(t.slave));
 
     ASSERT_EQ(write(t.master, "\x1A", 1), 1);
@@ -328,3 +328,4 @@ TEST(Suspend, CtrlZStopsWithTheTerminalAsFoundAndTheWaitGoesOnWhenContinued)
 }
 
 } // namespace
+#endif

@@ -1,0 +1,77 @@
+#include <cstring>
+
+#include <windows.h>
+
+#include "support.h"
+
+namespace {
+
+// An inheritable handle on path, or none for an empty path.
+HANDLE open_for_child(const std::string& path, DWORD access, DWORD disposition)
+{
+    if (path.empty()) {
+        return nullptr;
+    }
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    return CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                       disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+} // namespace
+
+outcome run(const std::string& program, const std::string& in_path, const std::string& out_path,
+            const std::vector<std::string>& environment)
+{
+    const std::string err_path = temp_path("stderr");
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = open_for_child(in_path, GENERIC_READ, OPEN_EXISTING);
+    startup.hStdOutput = open_for_child(out_path, GENERIC_WRITE, CREATE_ALWAYS);
+    startup.hStdError = open_for_child(err_path, GENERIC_WRITE, CREATE_ALWAYS);
+
+    // This process's environment and the extra entries, each ended by a
+    // zero byte, the whole block by one more.
+    std::string block;
+    char* const strings = GetEnvironmentStringsA();
+    for (const char* e = strings; *e != '\0'; e += std::strlen(e) + 1) {
+        block.append(e).push_back('\0');
+    }
+    FreeEnvironmentStringsA(strings);
+    for (const std::string& e : environment) {
+        block.append(e).push_back('\0');
+    }
+    block.push_back('\0');
+
+    // Detached from this process's console, the program has none to wait at
+    // and ends its wait at once, as it does when standard input is at its
+    // end on POSIX systems.
+    std::string command = '"' + program + '"';
+    PROCESS_INFORMATION process{};
+    const BOOL created = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS,
+                                        block.data(), nullptr, &startup, &process);
+    for (const HANDLE h : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) {
+        if (h != nullptr && h != INVALID_HANDLE_VALUE) {
+            CloseHandle(h);
+        }
+    }
+    outcome result;
+    if (!created) {
+        result.err = "CreateProcess failed";
+        return result;
+    }
+
+    result.exited = WaitForSingleObject(process.hProcess, 10000) == WAIT_OBJECT_0;
+    if (result.exited) {
+        DWORD code = 0;
+        GetExitCodeProcess(process.hProcess, &code);
+        result.code = static_cast<int>(code);
+    } else {
+        TerminateProcess(process.hProcess, 1);
+        WaitForSingleObject(process.hProcess, INFINITE);
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    result.err = read_file(err_path);
+    return result;
+}
