@@ -10,5 +10,5 @@ std::string to_oem(const std::string& text)
     // than the source: its length and the terminator are all the room needed.
     std::vector<char> oem(text.size() + 1);
     CharToOemA(text.c_str(), oem.data());
-    return std::string(oem.data());
+    return {oem.data()};
 }

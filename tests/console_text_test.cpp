@@ -48,19 +48,18 @@ TEST_P(ToOem, Translates)
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, ToOem,
-    testing::Values(
-        conversion{"first_heading",
-                   "\xC8\xF1\xF5\xEE\xE4\xED\xFB\xE9 \xF1\xEF\xE8\xF1\xEE\xEA x1: ",
-                   "\x88\xE1\xE5\xAE\xA4\xAD\xEB\xA9 \xE1\xAF\xA8\xE1\xAE\xAA x1: "},
-        conversion{"second_heading",
-                   "\xCF\xF0\xE5\xEE\xE1\xF0\xE0\xE7\xEE\xE2\xE0\xED\xED\xFB\xE9 "
-                   "\xF1\xEF\xE8\xF1\xEE\xEA x1: ",
-                   "\x8F\xE0\xA5\xAE\xA1\xE0\xA0\xA7\xAE\xA2\xA0\xAD\xAD\xEB\xA9 "
-                   "\xE1\xAF\xA8\xE1\xAE\xAA x1: "},
-        conversion{"empty", "", ""},
-        conversion{"ascii_unchanged", bytes_from(0x01, 0x7F), bytes_from(0x01, 0x7F)},
-        conversion{"stops_at_zero_byte", "x1\0\xC8\xF1"s, "x1"},
-        conversion{"zero_byte_first", "\0\xC8"s, ""}),
+    testing::Values(conversion{"first_heading",
+                               "\xC8\xF1\xF5\xEE\xE4\xED\xFB\xE9 \xF1\xEF\xE8\xF1\xEE\xEA x1: ",
+                               "\x88\xE1\xE5\xAE\xA4\xAD\xEB\xA9 \xE1\xAF\xA8\xE1\xAE\xAA x1: "},
+                    conversion{"second_heading",
+                               "\xCF\xF0\xE5\xEE\xE1\xF0\xE0\xE7\xEE\xE2\xE0\xED\xED\xFB\xE9 "
+                               "\xF1\xEF\xE8\xF1\xEE\xEA x1: ",
+                               "\x8F\xE0\xA5\xAE\xA1\xE0\xA0\xA7\xAE\xA2\xA0\xAD\xAD\xEB\xA9 "
+                               "\xE1\xAF\xA8\xE1\xAE\xAA x1: "},
+                    conversion{"empty", "", ""},
+                    conversion{"ascii_unchanged", bytes_from(0x01, 0x7F), bytes_from(0x01, 0x7F)},
+                    conversion{"stops_at_zero_byte", "x1\0\xC8\xF1"s, "x1"},
+                    conversion{"zero_byte_first", "\0\xC8"s, ""}),
     [](const testing::TestParamInfo<conversion>& info) { return info.param.name; });
 
 TEST(ToOemEveryByte, GivesOneByteForEachNonZeroByte)
@@ -87,8 +86,9 @@ TEST(ToOemOnWindows, AgreesWithTheStandInOnEveryByte)
 // byte that has an exact counterpart in code page 866.
 TEST(ToOemAgainstIconv, AgreesOnEveryExactlyMappedByte)
 {
-    const iconv_t cd = iconv_open("CP866", "CP1251");
-    ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1)) << "glibc lacks CP1251 or CP866";
+    iconv_t cd = iconv_open("CP866", "CP1251");
+    ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1)) // NOLINT(performance-no-int-to-ptr): iconv's own
+        << "glibc lacks CP1251 or CP866";
     int exact = 0;
     for (int b = 0x01; b <= 0xFF; ++b) {
         char in = static_cast<char>(b);

@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <iterator>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -9,7 +11,7 @@
 
 #include "support.h"
 
-extern char** environ;
+extern char** environ; // NOLINT(readability-redundant-declaration): POSIX leaves it to programs
 
 outcome run(const std::string& program, const std::string& in_path, const std::string& out_path,
             const std::vector<std::string>& environment)
@@ -49,9 +51,8 @@ outcome run(const std::string& program, const std::string& in_path, const std::s
     for (char** e = environ; *e != nullptr; ++e) {
         env.push_back(*e);
     }
-    for (const std::string& e : environment) {
-        env.push_back(const_cast<char*>(e.c_str()));
-    }
+    std::transform(environment.begin(), environment.end(), std::back_inserter(env),
+                   [](const std::string& e) { return const_cast<char*>(e.c_str()); });
     env.push_back(nullptr);
 
     char* argv[] = {const_cast<char*>(program.c_str()), nullptr};

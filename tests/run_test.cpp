@@ -46,12 +46,13 @@ TEST_P(AnyKey, PrintsBothListingsExactlyAndExitsZero)
     EXPECT_EQ(r.err, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Input, AnyKey,
-    testing::Values(key{"letter", "x"}, key{"enter", "\n"}, key{"escape", "\x1B"},
-                    key{"zero_byte", std::string(1, '\0')}, key{"high_byte", "\xFF"},
-                    key{"several_keys", "abc\n"}, key{"end_of_input", ""}),
-    [](const testing::TestParamInfo<key>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Input, AnyKey,
+                         testing::Values(key{"letter", "x"}, key{"enter", "\n"},
+                                         key{"escape", "\x1B"},
+                                         key{"zero_byte", std::string(1, '\0')},
+                                         key{"high_byte", "\xFF"}, key{"several_keys", "abc\n"},
+                                         key{"end_of_input", ""}),
+                         [](const testing::TestParamInfo<key>& info) { return info.param.name; });
 
 #ifndef _WIN32
 TEST(Input, NullOrClosedEndsTheWaitAtOnce)

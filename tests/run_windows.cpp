@@ -48,8 +48,9 @@ outcome run(const std::string& program, const std::string& in_path, const std::s
     // end on POSIX systems.
     std::string command = '"' + program + '"';
     PROCESS_INFORMATION process{};
-    const BOOL created = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS,
-                                        block.data(), nullptr, &startup, &process);
+    const BOOL created =
+        CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS,
+                       block.data(), nullptr, &startup, &process);
     for (const HANDLE h : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) {
         if (h != nullptr && h != INVALID_HANDLE_VALUE) {
             CloseHandle(h);

@@ -30,8 +30,13 @@ TEST(Terminal, NeedsAPseudoTerminal)
 
 namespace {
 
-using namespace std::chrono_literals;
 using clock = std::chrono::steady_clock;
+
+// How long the program may take to do what a test waits for, and how long
+// an echo that is not wanted would take to show.
+constexpr std::chrono::seconds patience{10};
+constexpr std::chrono::milliseconds quiet{200};
+constexpr std::chrono::milliseconds poll_interval{1};
 
 // The program started on a fresh pseudo-terminal the way a shell starts it:
 // a session of its own with the terminal as its controlling terminal, and
@@ -135,7 +140,7 @@ terminal::terminal()
 
 int terminal::wait_for_end()
 {
-    const auto deadline = clock::now() + 10s;
+    const auto deadline = clock::now() + patience;
     int status = 0;
     while (waitpid(shell, &status, WNOHANG) == 0) {
         if (clock::now() > deadline) {
@@ -143,7 +148,7 @@ int terminal::wait_for_end()
             waitpid(shell, &status, 0);
             break;
         }
-        std::this_thread::sleep_for(1ms);
+        std::this_thread::sleep_for(poll_interval);
     }
     shell = -1;
     return status;
@@ -183,13 +188,13 @@ std::string read_screen(int master, std::size_t want, std::chrono::milliseconds 
 // True once the program has switched echo off: it is waiting for the key.
 bool waits_without_echo(int slave)
 {
-    const auto deadline = clock::now() + 10s;
+    const auto deadline = clock::now() + patience;
     termios now{};
     while (clock::now() < deadline) {
         if (tcgetattr(slave, &now) == 0 && (now.c_lflag & (ECHO | ICANON)) == 0) {
             return true;
         }
-        std::this_thread::sleep_for(1ms);
+        std::this_thread::sleep_for(poll_interval);
     }
     return false;
 }
@@ -246,7 +251,7 @@ TEST_P(KeyAtTerminal, ShowsBothListingsThenOneKeyEndsItAndTheTerminalIsAsFound)
     ASSERT_GT(t.program, 0);
     const std::string screen = with_crlf(expected_output);
 
-    EXPECT_EQ(read_screen(t.master, screen.size(), 10s), screen) << "before the key";
+    EXPECT_EQ(read_screen(t.master, screen.size(), patience), screen) << "before the key";
     ASSERT_TRUE(waits_without_echo(t.slave));
     ASSERT_EQ(write(t.master, GetParam().bytes.data(), GetParam().bytes.size()),
               static_cast<ssize_t>(GetParam().bytes.size()));
@@ -254,16 +259,15 @@ TEST_P(KeyAtTerminal, ShowsBothListingsThenOneKeyEndsItAndTheTerminalIsAsFound)
 
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(read_screen(t.master, 1, 200ms), "") << "nothing echoed";
+    EXPECT_EQ(read_screen(t.master, 1, quiet), "") << "nothing echoed";
     EXPECT_EQ(settings(t.slave), describe(t.found));
     EXPECT_EQ(pending_input(t.slave), "") << "nothing left for the shell";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, KeyAtTerminal,
-    testing::Values(key{"letter", "x"}, key{"enter", "\r"}, key{"space", " "},
-                    key{"arrow_up", "\x1B[A"}, key{"f5", "\x1B[15~"}),
-    [](const testing::TestParamInfo<key>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Keys, KeyAtTerminal,
+                         testing::Values(key{"letter", "x"}, key{"enter", "\r"}, key{"space", " "},
+                                         key{"arrow_up", "\x1B[A"}, key{"f5", "\x1B[15~"}),
+                         [](const testing::TestParamInfo<key>& info) { return info.param.name; });
 
 struct ending {
     const char* name;
@@ -284,7 +288,7 @@ TEST_P(SignalDuringWait, EndsTheProgramByThatSignalAndTheTerminalIsAsFound)
 {
     terminal t;
     ASSERT_GT(t.program, 0);
-    read_screen(t.master, with_crlf(expected_output).size(), 10s);
+    read_screen(t.master, with_crlf(expected_output).size(), patience);
     ASSERT_TRUE(waits_without_echo(t.slave));
 
     if (GetParam().keys.empty()) {
@@ -300,21 +304,24 @@ TEST_P(SignalDuringWait, EndsTheProgramByThatSignalAndTheTerminalIsAsFound)
     EXPECT_EQ(settings(t.slave), describe(t.found));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Signals, SignalDuringWait,
-    testing::Values(ending{"ctrl_c", "\x03", 0, SIGINT}, ending{"ctrl_backslash", "\x1C", 0, SIGQUIT},
-                    ending{"sigterm", "", SIGTERM, SIGTERM}, ending{"sighup", "", SIGHUP, SIGHUP}),
-    [](const testing::TestParamInfo<ending>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringWait,
+                         testing::Values(ending{"ctrl_c", "\x03", 0, SIGINT},
+                                         ending{"ctrl_backslash", "\x1C", 0, SIGQUIT},
+                                         ending{"sigterm", "", SIGTERM, SIGTERM},
+                                         ending{"sighup", "", SIGHUP, SIGHUP}),
+                         [](const testing::TestParamInfo<ending>& info) {
+                             return info.param.name;
+                         });
 
 TEST(Suspend, CtrlZStopsWithTheTerminalAsFoundAndTheWaitGoesOnWhenContinued)
 {
     terminal t;
     ASSERT_GT(t.program, 0);
-    read_screen(t.master, with_crlf(expected_output).size(), 10s);
+    read_screen(t.master, with_crlf(expected_output).size(), patience);
     ASSERT_TRUE(waits_without_echo(t.slave));
 
     ASSERT_EQ(write(t.master, "\x1A", 1), 1);
-    ASSERT_EQ(read_screen(t.reports, 1, 10s), "T") << "Ctrl+Z stops the program";
+    ASSERT_EQ(read_screen(t.reports, 1, patience), "T") << "Ctrl+Z stops the program";
     EXPECT_EQ(settings(t.slave), describe(t.found)) << "while stopped";
     kill(t.program, SIGCONT);
     ASSERT_TRUE(waits_without_echo(t.slave)) << "once continued";
@@ -323,7 +330,7 @@ TEST(Suspend, CtrlZStopsWithTheTerminalAsFoundAndTheWaitGoesOnWhenContinued)
 
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(read_screen(t.master, 1, 200ms), "") << "nothing echoed";
+    EXPECT_EQ(read_screen(t.master, 1, quiet), "") << "nothing echoed";
     EXPECT_EQ(settings(t.slave), describe(t.found));
 }
 

@@ -42,6 +42,7 @@ void restore_and_stop(int signal_number)
     sigaddset(&stop, signal_number);
     sigprocmask(SIG_UNBLOCK, &stop, nullptr);
     std::raise(signal_number); // stops here until continued
+    // cppcheck-suppress unreachableCode ; raise returns once the stop ends
     handle(signal_number, restore_and_stop);
     tcsetattr(STDIN_FILENO, TCSANOW, &waiting);
 }
@@ -69,7 +70,7 @@ int read_byte()
 
 } // namespace
 
-int _getch()
+int _getch() // NOLINT(bugprone-reserved-identifier): the runtime's own name
 {
     std::cout.flush();
 
@@ -81,7 +82,7 @@ int _getch()
     waiting.c_cc[VMIN] = 1;
     waiting.c_cc[VTIME] = 0;
 
-    struct sigaction previous[std::size(traps)] {};
+    struct sigaction previous[std::size(traps)]{};
     for (std::size_t i = 0; i < std::size(traps); ++i) {
         sigaction(traps[i].signal_number, nullptr, &previous[i]);
         if (previous[i].sa_handler != SIG_IGN) { // what was ignored stays ignored
