@@ -66,19 +66,25 @@ outcome run(const std::string& program, const std::string& in_path, const std::s
         return result;
     }
 
+    const int status = wait_for_end(pid, pid);
+    result.exited = WIFEXITED(status);
+    result.code = result.exited ? WEXITSTATUS(status) : -1;
+    result.err = read_file(err_path);
+    return result;
+}
+
+int wait_for_end(pid_t pid, pid_t victim)
+{
     using clock = std::chrono::steady_clock;
     const auto deadline = clock::now() + std::chrono::seconds(10);
     int status = 0;
     while (waitpid(pid, &status, WNOHANG) == 0) {
         if (clock::now() > deadline) {
-            kill(pid, SIGKILL);
+            kill(victim, SIGKILL);
             waitpid(pid, &status, 0);
             break;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    result.exited = WIFEXITED(status);
-    result.code = result.exited ? WEXITSTATUS(status) : -1;
-    result.err = read_file(err_path);
-    return result;
+    return status;
 }

@@ -19,24 +19,13 @@ std::string native(const std::string& text)
 
 const std::string expected = native(expected_output);
 
-struct key {
-    const char* name;
-    std::string input;
-};
-
-// Names the case in test output instead of dumping its bytes.
-void PrintTo(const key& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 class AnyKey : public testing::TestWithParam<key> {};
 
 TEST_P(AnyKey, PrintsBothListingsExactlyAndExitsZero)
 {
     const std::string in = temp_path("in");
     const std::string out = temp_path("out");
-    write_file(in, GetParam().input);
+    write_file(in, GetParam().bytes);
 
     const outcome r = run(LIST_TRANSFORM, in, out);
 

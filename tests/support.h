@@ -1,7 +1,12 @@
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/types.h>
+#endif
 
 // The program's whole standard output: each heading in code page 866, then
 // its listing with a space after every value; a line end after the first
@@ -16,6 +21,19 @@ inline const std::string expected_output =
 // the C runtime's text mode writes it on Windows.
 std::string with_crlf(const std::string& text);
 
+// A key press: the bytes a terminal sends for it, with a name for test
+// output.
+struct key {
+    const char* name;
+    std::string bytes;
+};
+
+// Names the case in test output instead of dumping its bytes.
+inline void PrintTo(const key& k, std::ostream* out)
+{
+    *out << k.name;
+}
+
 // How a child process ended.
 struct outcome {
     bool exited = false; // returned from main or called exit; not killed
@@ -29,6 +47,13 @@ struct outcome {
 // running after ten seconds is killed.
 outcome run(const std::string& program, const std::string& in_path, const std::string& out_path,
             const std::vector<std::string>& environment = {});
+
+#ifndef _WIN32
+// Waits for the child pid to end and returns its wait status. If it has not
+// ended within ten seconds, kills victim (pid itself, or a process pid
+// waits for) and goes on waiting.
+int wait_for_end(pid_t pid, pid_t victim);
+#endif
 
 // A path for a scratch file in a folder of this test process's own.
 std::string temp_path(const std::string& name);

@@ -140,16 +140,7 @@ terminal::terminal()
 
 int terminal::wait_for_end()
 {
-    const auto deadline = clock::now() + patience;
-    int status = 0;
-    while (waitpid(shell, &status, WNOHANG) == 0) {
-        if (clock::now() > deadline) {
-            kill(program, SIGKILL);
-            waitpid(shell, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(poll_interval);
-    }
+    const int status = ::wait_for_end(shell, program);
     shell = -1;
     return status;
 }
@@ -167,10 +158,10 @@ terminal::~terminal()
 }
 
 // Reads what the terminal shows until want bytes have come or time is up.
-std::string read_screen(int master, std::size_t want, std::chrono::milliseconds patience)
+std::string read_screen(int master, std::size_t want, std::chrono::milliseconds within)
 {
     std::string screen;
-    const auto deadline = clock::now() + patience;
+    const auto deadline = clock::now() + within;
     while (screen.size() < want && clock::now() < deadline) {
         pollfd p{master, POLLIN, 0};
         if (poll(&p, 1, 10) == 1) {
@@ -230,17 +221,6 @@ std::string pending_input(int slave)
     char buffer[64];
     const ssize_t n = read(slave, buffer, sizeof buffer);
     return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
-}
-
-struct key {
-    const char* name;
-    std::string bytes;
-};
-
-// Names the case in test output instead of dumping its bytes.
-void PrintTo(const key& c, std::ostream* out)
-{
-    *out << c.name;
 }
 
 class KeyAtTerminal : public testing::TestWithParam<key> {};
