@@ -35,6 +35,7 @@ void restore_and_die(int signal_number)
 // waits for a key without echo again once it is continued.
 void restore_and_stop(int signal_number)
 {
+    const int interrupted_errno = errno; // this handler returns to the code it interrupted
     tcsetattr(STDIN_FILENO, TCSANOW, &found);
     handle(signal_number, SIG_DFL);
     sigset_t stop;
@@ -45,6 +46,7 @@ void restore_and_stop(int signal_number)
     // cppcheck-suppress unreachableCode ; raise returns once the stop ends
     handle(signal_number, restore_and_stop);
     tcsetattr(STDIN_FILENO, TCSANOW, &waiting);
+    errno = interrupted_errno;
 }
 
 struct trap {
