@@ -1,0 +1,36 @@
+#!/bin/sh
+# The Windows program under Wine in a real terminal (tmux): both listings on
+# the screen before the key, the wait for one key with no echo, exit 0.
+# Usage: wine_console_test.sh WINE_RUN PROGRAM.exe
+set -u
+wine_run=$1 program=$2
+session=list_transform_wine_$$
+status=$(mktemp)
+trap 'tmux kill-session -t "$session" 2>/dev/null; rm -f "$status"' EXIT
+
+tmux new-session -d -s "$session" -x 120 -y 10 \
+  "'$wine_run' '$program'; echo \$? > '$status'; sleep 30"
+
+screen() { tmux capture-pane -p -t "$session"; }
+waited=0
+until screen | grep -q '0 1 4 9 16 25 36 49 64 81 *$'; do
+  [ -s "$status" ] && { echo "it ended before a key was pressed:"; screen; exit 1; }
+  waited=$((waited + 1))
+  [ "$waited" -le 300 ] || { echo "the second listing never showed:"; screen; exit 1; }
+  sleep 0.1
+done
+sleep 1
+[ -s "$status" ] && { echo "it ended before a key was pressed"; exit 1; }
+
+tmux send-keys -t "$session" q
+waited=0
+until [ -s "$status" ]; do
+  waited=$((waited + 1))
+  [ "$waited" -le 100 ] || { echo "one key did not end it:"; screen; exit 1; }
+  sleep 0.1
+done
+[ "$(cat "$status")" = 0 ] || { echo "exit status $(cat "$status")"; exit 1; }
+if screen | grep -q 'q'; then
+  echo "the key was echoed:"; screen; exit 1
+fi
+echo "waited for one key, no echo, exit status 0"
