@@ -1,15 +1,15 @@
 #!/bin/sh
 # The Windows program under Wine in a real terminal (tmux): both listings on
 # the screen before the key, the wait for one key with no echo, exit 0.
-# Usage: wine_console_test.sh WINE_RUN PROGRAM.exe
+# Usage: wine_console_test.sh COMMAND... PROGRAM.exe, COMMAND being what runs
+# a Windows program of the build.
 set -u
-wine_run=$1 program=$2
 session=list_transform_wine_$$
 status=$(mktemp)
 trap 'tmux kill-session -t "$session" 2>/dev/null; rm -f "$status"' EXIT
 
 tmux new-session -d -s "$session" -x 120 -y 10 \
-  "'$wine_run' '$program'; echo \$? > '$status'; sleep 30"
+  sh -c '"$@"; echo $? > "$0"; sleep 30' "$status" "$@"
 
 screen() { tmux capture-pane -p -t "$session"; }
 waited=0
