@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <iterator>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -12,18 +13,14 @@
 
 extern char** environ; // NOLINT(readability-redundant-declaration): POSIX leaves it to programs
 
-outcome run(const std::string& program, const std::string& in_path, const std::string& out_path,
-            const std::vector<std::string>& environment)
+namespace {
+
+// Runs program with files set up for its standard input, standard output
+// written to out_path (closed if empty) and standard error to a scratch file.
+outcome spawn(const std::string& program, posix_spawn_file_actions_t& files,
+              const std::string& out_path, const std::vector<std::string>& environment)
 {
     const std::string err_path = temp_path("stderr");
-
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    if (in_path.empty()) {
-        posix_spawn_file_actions_addclose(&files, STDIN_FILENO);
-    } else {
-        posix_spawn_file_actions_addopen(&files, STDIN_FILENO, in_path.c_str(), O_RDONLY, 0);
-    }
     if (out_path.empty()) {
         posix_spawn_file_actions_addclose(&files, STDOUT_FILENO);
     } else {
@@ -65,22 +62,48 @@ outcome run(const std::string& program, const std::string& in_path, const std::s
         return result;
     }
 
-    const int status = wait_for_end(pid, pid);
+    rusage usage{};
+    const int status = wait_for_end(pid, pid, &usage);
     result.exited = WIFEXITED(status);
     result.code = result.exited ? WEXITSTATUS(status) : -1;
     result.err = read_file(err_path);
+    result.cpu = std::chrono::seconds(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                 std::chrono::microseconds(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
     return result;
 }
 
-int wait_for_end(pid_t pid, pid_t victim)
+} // namespace
+
+outcome run(const std::string& program, const std::string& in_path, const std::string& out_path,
+            const std::vector<std::string>& environment)
+{
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    if (in_path.empty()) {
+        posix_spawn_file_actions_addclose(&files, STDIN_FILENO);
+    } else {
+        posix_spawn_file_actions_addopen(&files, STDIN_FILENO, in_path.c_str(), O_RDONLY, 0);
+    }
+    return spawn(program, files, out_path, environment);
+}
+
+outcome run(const std::string& program, int in_fd, const std::string& out_path)
+{
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_adddup2(&files, in_fd, STDIN_FILENO);
+    return spawn(program, files, out_path, {});
+}
+
+int wait_for_end(pid_t pid, pid_t victim, rusage* usage)
 {
     using clock = std::chrono::steady_clock;
     const auto deadline = clock::now() + std::chrono::seconds(10);
     int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
+    while (wait4(pid, &status, WNOHANG, usage) == 0) {
         if (clock::now() > deadline) {
             kill(victim, SIGKILL);
-            waitpid(pid, &status, 0);
+            wait4(pid, &status, 0, usage);
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

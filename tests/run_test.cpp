@@ -1,6 +1,13 @@
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 #include "support.h"
 
@@ -53,6 +60,33 @@ TEST(Input, NullOrClosedEndsTheWaitAtOnce)
         EXPECT_EQ(r.code, 0);
         EXPECT_EQ(read_file(out), expected);
     }
+}
+
+// A parent may hand over a non-blocking pipe and keep writing to it: the
+// wait goes on, asleep, until a byte comes.
+TEST(Input, NonBlockingPipeStillWaitsForAByte)
+{
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    fcntl(ends[0], F_SETFL, O_NONBLOCK);
+    constexpr std::chrono::milliseconds pause{500};
+    std::thread writer([&ends, pause] {
+        std::this_thread::sleep_for(pause);
+        write(ends[1], "x", 1);
+        close(ends[1]);
+    });
+    const std::string out = temp_path("out");
+    const auto started = std::chrono::steady_clock::now();
+    const outcome r = run(LIST_TRANSFORM, ends[0], out);
+    const auto took = std::chrono::steady_clock::now() - started;
+    writer.join();
+    close(ends[0]);
+
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(read_file(out), expected);
+    EXPECT_GE(took, pause) << "it ended before the byte came";
+    EXPECT_LT(r.cpu, pause / 2) << "it spun while it waited";
 }
 
 TEST(Output, FailedWriteIsReportedWithExitOne)

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <chrono>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #ifndef _WIN32
+#include <sys/resource.h>
 #include <sys/types.h>
 #endif
 
@@ -36,9 +38,10 @@ inline void PrintTo(const key& k, std::ostream* out)
 
 // How a child process ended.
 struct outcome {
-    bool exited = false; // returned from main or called exit; not killed
-    int code = -1;       // its exit status, when it exited
-    std::string err;     // what it wrote to standard error
+    bool exited = false;              // returned from main or called exit; not killed
+    int code = -1;                    // its exit status, when it exited
+    std::string err;                  // what it wrote to standard error
+    std::chrono::microseconds cpu{0}; // the CPU time it took, where known
 };
 
 // Runs program with standard input read from in_path and standard output
@@ -49,10 +52,13 @@ outcome run(const std::string& program, const std::string& in_path, const std::s
             const std::vector<std::string>& environment = {});
 
 #ifndef _WIN32
-// Waits for the child pid to end and returns its wait status. If it has not
-// ended within ten seconds, kills victim (pid itself, or a process pid
-// waits for) and goes on waiting.
-int wait_for_end(pid_t pid, pid_t victim);
+// As above, with standard input a copy of the descriptor in_fd.
+outcome run(const std::string& program, int in_fd, const std::string& out_path);
+
+// Waits for the child pid to end and returns its wait status, and its
+// resource usage where asked. If it has not ended within ten seconds, kills
+// victim (pid itself, or a process pid waits for) and goes on waiting.
+int wait_for_end(pid_t pid, pid_t victim, rusage* usage = nullptr);
 #endif
 
 // A path for a scratch file in a folder of this test process's own.

@@ -10,6 +10,7 @@ TEST(Terminal, NeedsAPseudoTerminal)
 }
 #else
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -38,38 +39,63 @@ constexpr std::chrono::seconds patience{10};
 constexpr std::chrono::milliseconds quiet{200};
 constexpr std::chrono::milliseconds poll_interval{1};
 
+// How the program is started on its terminal.
+struct start {
+    bool background = false;  // its process group not in the foreground
+    bool nonblocking = false; // its standard input with O_NONBLOCK set
+};
+
 // The program started on a fresh pseudo-terminal the way a shell starts it:
 // a session of its own with the terminal as its controlling terminal, and
-// the program in a process group of its own in the foreground. The session
-// leader stands in for the shell; it reports the program's pid and each time
-// the program stops, and ends the way the program ended. The test holds the
-// terminal's own side open as well, to read its settings at any time.
+// the program in a process group of its own, in the foreground unless asked
+// otherwise. The session leader stands in for the shell: it reports the
+// program's pid and each time the program stops, and then takes the terminal
+// back and waits for a command, 'f' (fg) or 'b' (bg). When the program ends
+// it reports its CPU time and the flags of its standard input, and ends the
+// way the program ended. The test holds the terminal's own side open as
+// well, to read its settings at any time.
 struct terminal {
     int master = -1;
     int slave = -1;
-    int reports = -1; // from the stand-in shell
+    int reports = -1;  // from the stand-in shell
+    int commands = -1; // to it
     pid_t shell = -1;
     pid_t program = -1;
-    termios found{}; // the settings the program starts with
+    termios found{};                   // the settings the program starts with
+    std::chrono::microseconds cpu{-1}; // the program's, once it has ended
+    int flags = -1;                    // of its standard input, once it has ended
+    bool ended = false;                // the shell has reported the end
 
-    terminal();
+    explicit terminal(start how = {});
+    bool stopped(); // true once it reports a stop; false if it ends first or time is up
+    void command(char c) const;
     int wait_for_end(); // the status it ended with; killed if it does not end
+    int finish();       // brings it back each time it stops, until it ends
     terminal(const terminal&) = delete;
     terminal& operator=(const terminal&) = delete;
     ~terminal();
 };
 
-[[noreturn]] void run_program(int tty)
+// The report the stand-in shell sends once the program has ended.
+struct end_report {
+    long cpu_us;
+    int flags;
+};
+
+void no_op(int /*signal*/)
+{
+}
+
+[[noreturn]] void run_program(int tty, start how)
 {
     setpgid(0, 0);
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGTTOU);
-    sigprocmask(SIG_BLOCK, &signals, nullptr); // a background group may not take the terminal
-    tcsetpgrp(tty, getpid());
-    sigemptyset(&signals);
-    sigprocmask(SIG_SETMASK, &signals, nullptr);
-    for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP}) {
+    if (!how.background) {
+        tcsetpgrp(tty, getpid());
+    }
+    if (how.nonblocking) {
+        fcntl(tty, F_SETFL, fcntl(tty, F_GETFL) | O_NONBLOCK);
+    }
+    for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGTTOU, SIGCHLD}) {
         signal(s, SIG_DFL);
     }
     dup2(tty, STDIN_FILENO);
@@ -79,25 +105,50 @@ struct terminal {
     _exit(127);
 }
 
-[[noreturn]] void stand_in_shell(const char* name, int report)
+[[noreturn]] void stand_in_shell(const char* name, start how, int report, int command)
 {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
+    signal(SIGTTOU, SIG_IGN); // as shells do, to take the terminal back
+    struct sigaction woken {};
+    woken.sa_handler = no_op; // a program that ends wakes the wait for a command
+    sigaction(SIGCHLD, &woken, nullptr);
     setsid();
     const int tty = open(name, O_RDWR); // becomes the controlling terminal
     const rlimit no_core{0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
     const pid_t program = fork();
     if (program == 0) {
-        run_program(tty);
+        run_program(tty, how);
     }
     setpgid(program, program);
     write(report, &program, sizeof program);
     int status = 0;
-    while (waitpid(program, &status, WUNTRACED) == program && WIFSTOPPED(status)) {
+    rusage usage{};
+    for (;;) {
+        const pid_t waited = wait4(program, &status, WUNTRACED, &usage);
+        if (waited < 0 && errno == EINTR) {
+            continue;
+        }
+        if (waited != program || !WIFSTOPPED(status)) {
+            break;
+        }
+        tcsetpgrp(tty, getpgrp());
         write(report, "T", 1);
+        char c = 0;
+        if (read(command, &c, 1) == 1) {
+            if (c == 'f') {
+                tcsetpgrp(tty, program);
+            }
+            kill(-program, SIGCONT);
+        }
     }
+    const end_report end{usage.ru_utime.tv_sec * 1000000L + usage.ru_utime.tv_usec +
+                             usage.ru_stime.tv_sec * 1000000L + usage.ru_stime.tv_usec,
+                         fcntl(tty, F_GETFL)};
+    write(report, "E", 1);
+    write(report, &end, sizeof end);
     if (WIFSIGNALED(status)) {
         signal(WTERMSIG(status), SIG_DFL);
         kill(getpid(), WTERMSIG(status));
@@ -105,7 +156,7 @@ struct terminal {
     _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 126);
 }
 
-terminal::terminal()
+terminal::terminal(start how)
 {
     master = posix_openpt(O_RDWR | O_NOCTTY);
     grantpt(master);
@@ -122,27 +173,65 @@ terminal::terminal()
     tcsetattr(slave, TCSANOW, &found);
     tcgetattr(slave, &found);
 
-    int pipe_ends[2];
-    if (pipe(pipe_ends) != 0) {
+    int report_pipe[2];
+    int command_pipe[2];
+    if (pipe(report_pipe) != 0 || pipe(command_pipe) != 0) {
         return;
     }
     shell = fork();
     if (shell == 0) {
-        close(pipe_ends[0]);
-        stand_in_shell(name.c_str(), pipe_ends[1]);
+        close(report_pipe[0]);
+        close(command_pipe[1]);
+        stand_in_shell(name.c_str(), how, report_pipe[1], command_pipe[0]);
     }
-    close(pipe_ends[1]);
-    reports = pipe_ends[0];
+    close(report_pipe[1]);
+    close(command_pipe[0]);
+    reports = report_pipe[0];
+    commands = command_pipe[1];
     if (read(reports, &program, sizeof program) != sizeof program) {
         program = -1;
     }
+}
+
+bool terminal::stopped()
+{
+    pollfd p{reports, POLLIN, 0};
+    char c = 0;
+    if (poll(&p, 1, static_cast<int>(std::chrono::milliseconds(patience).count())) != 1 ||
+        read(reports, &c, 1) != 1) {
+        return false;
+    }
+    ended = c == 'E';
+    return c == 'T';
+}
+
+void terminal::command(char c) const
+{
+    write(commands, &c, 1);
 }
 
 int terminal::wait_for_end()
 {
     const int status = ::wait_for_end(shell, program);
     shell = -1;
+    char c = 0;
+    while (!ended && read(reports, &c, 1) == 1) {
+        ended = c == 'E';
+    }
+    end_report end{};
+    if (ended && read(reports, &end, sizeof end) == sizeof end) {
+        cpu = std::chrono::microseconds(end.cpu_us);
+        flags = end.flags;
+    }
     return status;
+}
+
+int terminal::finish()
+{
+    while (stopped()) {
+        command('f');
+    }
+    return wait_for_end();
 }
 
 // A test that failed half-way leaves no program behind.
@@ -150,7 +239,10 @@ terminal::~terminal()
 {
     if (shell > 0) {
         kill(program, SIGKILL);
+        close(commands);
         waitpid(shell, nullptr, 0);
+    } else {
+        close(commands);
     }
     close(reports);
     close(master);
@@ -249,11 +341,45 @@ INSTANTIATE_TEST_SUITE_P(Keys, KeyAtTerminal,
                                          key{"arrow_up", "\x1B[A"}, key{"f5", "\x1B[15~"}),
                          [](const testing::TestParamInfo<key>& info) { return info.param.name; });
 
+// While the program waits without echo: nothing has ended it yet.
+void expect_still_waiting(terminal& t)
+{
+    EXPECT_EQ(waitpid(t.shell, nullptr, WNOHANG), 0) << "it ended without a key";
+    EXPECT_EQ(t.reports >= 0 ? read_screen(t.reports, 1, std::chrono::milliseconds(0)) : "", "");
+}
+
+// Another process (the terminal's input side, a pipe from a program that
+// ran before) may leave O_NONBLOCK on the terminal: the wait goes on, asleep,
+// and leaves the flag as it is.
+TEST(NonBlockingTerminal, StillWaitsAsleepAfterAPauseThenAKeyEndsIt)
+{
+    terminal t({.nonblocking = true});
+    ASSERT_GT(t.program, 0);
+    read_screen(t.master, with_crlf(expected_output).size(), patience);
+    ASSERT_TRUE(waits_without_echo(t.slave));
+    constexpr std::chrono::milliseconds pause{500};
+    std::this_thread::sleep_for(pause);
+    expect_still_waiting(t);
+
+    ASSERT_EQ(write(t.master, "x", 1), 1);
+    const int status = t.wait_for_end();
+
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_LT(t.cpu, pause / 2) << "it spun while it waited";
+    EXPECT_NE(t.flags & O_NONBLOCK, 0) << "the flag it shares was changed";
+    EXPECT_EQ(settings(t.slave), describe(t.found));
+}
+
+// How the wait is brought to an end.
+enum class before { waiting, background_start, ctrl_z_then_bg };
+
 struct ending {
     const char* name;
     std::string keys; // typed at the terminal, or
     int sent;         // sent with kill() when keys is empty
     int expected;
+    before state = before::waiting;
 };
 
 // Names the case in test output instead of dumping its bytes.
@@ -266,52 +392,158 @@ class SignalDuringWait : public testing::TestWithParam<ending> {};
 
 TEST_P(SignalDuringWait, EndsTheProgramByThatSignalAndTheTerminalIsAsFound)
 {
-    terminal t;
+    const ending& e = GetParam();
+    terminal t({.background = e.state == before::background_start});
     ASSERT_GT(t.program, 0);
-    read_screen(t.master, with_crlf(expected_output).size(), patience);
-    ASSERT_TRUE(waits_without_echo(t.slave));
-
-    if (GetParam().keys.empty()) {
-        kill(t.program, GetParam().sent);
+    if (e.state == before::background_start) {
+        // It stops as any program does that sets its terminal from the
+        // background, with the terminal untouched; a kill, as a shell sends
+        // it (the signal, then SIGCONT), ends it.
+        ASSERT_TRUE(t.stopped());
     } else {
-        ASSERT_EQ(write(t.master, GetParam().keys.data(), GetParam().keys.size()),
-                  static_cast<ssize_t>(GetParam().keys.size()));
+        read_screen(t.master, with_crlf(expected_output).size(), patience);
+        ASSERT_TRUE(waits_without_echo(t.slave));
+    }
+    if (e.state == before::ctrl_z_then_bg) {
+        ASSERT_EQ(write(t.master, "\x1A", 1), 1);
+        ASSERT_TRUE(t.stopped());
+        t.command('b');
+        ASSERT_TRUE(t.stopped()) << "in the background it stops again";
+    }
+    if (e.state != before::waiting) {
+        EXPECT_EQ(settings(t.slave), describe(t.found)) << "while stopped";
+    }
+
+    if (e.keys.empty()) {
+        kill(t.program, e.sent);
+        if (e.state != before::waiting) {
+            kill(t.program, SIGCONT);
+        }
+    } else {
+        ASSERT_EQ(write(t.master, e.keys.data(), e.keys.size()),
+                  static_cast<ssize_t>(e.keys.size()));
     }
     const int status = t.wait_for_end();
 
     ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
-    EXPECT_EQ(WTERMSIG(status), GetParam().expected) << strsignal(WTERMSIG(status));
+    EXPECT_EQ(WTERMSIG(status), e.expected) << strsignal(WTERMSIG(status));
     EXPECT_EQ(settings(t.slave), describe(t.found));
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringWait,
-                         testing::Values(ending{"ctrl_c", "\x03", 0, SIGINT},
-                                         ending{"ctrl_backslash", "\x1C", 0, SIGQUIT},
-                                         ending{"sigterm", "", SIGTERM, SIGTERM},
-                                         ending{"sighup", "", SIGHUP, SIGHUP}),
-                         [](const testing::TestParamInfo<ending>& info) {
-                             return info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Signals, SignalDuringWait,
+    testing::Values(
+        ending{"ctrl_c", "\x03", 0, SIGINT}, ending{"ctrl_backslash", "\x1C", 0, SIGQUIT},
+        ending{"sigterm", "", SIGTERM, SIGTERM}, ending{"sighup", "", SIGHUP, SIGHUP},
+        ending{"sigalrm", "", SIGALRM, SIGALRM}, ending{"sigusr1", "", SIGUSR1, SIGUSR1},
+        ending{"sigpipe", "", SIGPIPE, SIGPIPE}, ending{"sigxcpu", "", SIGXCPU, SIGXCPU},
+        ending{"sigrtmin", "", SIGRTMIN, SIGRTMIN},
+        ending{"background_sigterm", "", SIGTERM, SIGTERM, before::background_start},
+        ending{"background_sighup", "", SIGHUP, SIGHUP, before::background_start},
+        ending{"background_sigint", "", SIGINT, SIGINT, before::background_start},
+        ending{"background_sigquit", "", SIGQUIT, SIGQUIT, before::background_start},
+        ending{"ctrl_z_bg_sigterm", "", SIGTERM, SIGTERM, before::ctrl_z_then_bg}),
+    [](const testing::TestParamInfo<ending>& info) { return info.param.name; });
 
-TEST(Suspend, CtrlZStopsWithTheTerminalAsFoundAndTheWaitGoesOnWhenContinued)
+// How a stopped program is brought back to its wait.
+struct resumption {
+    const char* name;
+    bool background_start; // else stopped by Ctrl+Z during the wait
+    bool bg_first;         // continued in the background before fg
+};
+
+void PrintTo(const resumption& r, std::ostream* out)
 {
-    terminal t;
-    ASSERT_GT(t.program, 0);
-    read_screen(t.master, with_crlf(expected_output).size(), patience);
-    ASSERT_TRUE(waits_without_echo(t.slave));
+    *out << r.name;
+}
 
-    ASSERT_EQ(write(t.master, "\x1A", 1), 1);
-    ASSERT_EQ(read_screen(t.reports, 1, patience), "T") << "Ctrl+Z stops the program";
+class Suspend : public testing::TestWithParam<resumption> {};
+
+TEST_P(Suspend, StoppedWithTheTerminalAsFoundAndWaitsAgainInTheForegroundKeepingChanges)
+{
+    const resumption& r = GetParam();
+    terminal t({.background = r.background_start});
+    ASSERT_GT(t.program, 0);
+    if (!r.background_start) {
+        read_screen(t.master, with_crlf(expected_output).size(), patience);
+        ASSERT_TRUE(waits_without_echo(t.slave));
+        ASSERT_EQ(write(t.master, "\x1A", 1), 1);
+    }
+    ASSERT_TRUE(t.stopped());
     EXPECT_EQ(settings(t.slave), describe(t.found)) << "while stopped";
-    kill(t.program, SIGCONT);
-    ASSERT_TRUE(waits_without_echo(t.slave)) << "once continued";
+    if (r.bg_first) {
+        t.command('b');
+        ASSERT_TRUE(t.stopped()) << "in the background it stops again";
+        EXPECT_EQ(settings(t.slave), describe(t.found)) << "while in the background";
+    }
+
+    // What the user sets while it is stopped is what it leaves behind.
+    termios changed = t.found;
+    changed.c_iflag ^= IXON;
+    tcsetattr(t.slave, TCSANOW, &changed);
+    tcgetattr(t.slave, &changed);
+    read_screen(t.master, 1, quiet);
+    t.command('f');
+    ASSERT_TRUE(waits_without_echo(t.slave)) << "once in the foreground";
     ASSERT_EQ(write(t.master, "x", 1), 1);
     const int status = t.wait_for_end();
 
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(read_screen(t.master, 1, quiet), "") << "nothing echoed";
-    EXPECT_EQ(settings(t.slave), describe(t.found));
+    EXPECT_EQ(settings(t.slave), describe(changed));
+}
+
+INSTANTIATE_TEST_SUITE_P(Resume, Suspend,
+                         testing::Values(resumption{"ctrl_z_fg", false, false},
+                                         resumption{"ctrl_z_bg_fg", false, true},
+                                         resumption{"background_start_fg", true, false},
+                                         resumption{"background_start_bg_fg", true, true}),
+                         [](const testing::TestParamInfo<resumption>& info) {
+                             return info.param.name;
+                         });
+
+// A key or Ctrl+C and a Ctrl+Z microseconds apart, in either order: the
+// program may stop on the way, but once brought back it ends as the first of
+// them says, and the terminal is as found.
+TEST(Races, KeyOrCtrlCWithCtrlZCloseTogetherLeaveTheTerminalAsFound)
+{
+    constexpr int tries = 300;
+    int wrong = 0;
+    std::string first_wrong;
+    for (int i = 0; i < tries; ++i) {
+        const bool key = i % 2 == 0;
+        terminal t;
+        ASSERT_GT(t.program, 0);
+        read_screen(t.master, with_crlf(expected_output).size(), patience);
+        ASSERT_TRUE(waits_without_echo(t.slave));
+
+        const auto gap = std::chrono::microseconds(i % 7 * 20);
+        const auto apart = [gap] {
+            const auto until = clock::now() + gap;
+            while (clock::now() < until) {
+            }
+        };
+        if (key) {
+            ASSERT_EQ(write(t.master, "x", 1), 1);
+        } else {
+            kill(t.program, SIGINT);
+        }
+        apart();
+        kill(t.program, SIGTSTP);
+        const int status = t.finish();
+
+        const bool ended_right = key ? WIFEXITED(status) && WEXITSTATUS(status) == 0
+                                     : WIFSIGNALED(status) && WTERMSIG(status) == SIGINT;
+        if (!ended_right || settings(t.slave) != describe(t.found)) {
+            if (wrong++ == 0) {
+                first_wrong = std::string(key ? "key" : "ctrl_c") + " then Ctrl+Z " +
+                              std::to_string(gap.count()) + " us later: status " +
+                              std::to_string(status) + ", " + settings(t.slave);
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0) << "of " << tries << "; first: " << first_wrong;
 }
 
 } // namespace

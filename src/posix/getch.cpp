@@ -1,73 +1,247 @@
 #include "posix/getch.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <iterator>
 
+#include <poll.h>
+#include <sys/select.h>
 #include <termios.h>
 #include <unistd.h>
 
+// At a terminal the wait sets a mode of its own (no line editing, no echo),
+// and however it ends it puts back what it found. The signal handlers only
+// note what came: all the work on the terminal is done here, with those
+// signals blocked except while the wait sleeps, so no handler can interrupt
+// a restore or undo one.
+
 namespace {
 
-termios found{};   // the terminal as it was found
-termios waiting{}; // the same without line editing and echo
+// The signals noted while the wait is on: the catchable ones whose default
+// action ends the process, those that stop it, and SIGCONT.
+sigset_t caught_signals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int s : {SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,  SIGFPE,
+                        SIGUSR1,   SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ,
+                        SIGVTALRM, SIGPROF, SIGSYS,  SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT}) {
+        sigaddset(&set, s);
+    }
+#ifdef SIGPOLL // SIGIO on Linux; the BSDs ignore SIGIO and have no SIGPOLL
+    sigaddset(&set, SIGPOLL);
+#endif
+#ifdef SIGPWR
+    sigaddset(&set, SIGPWR);
+#endif
+#ifdef SIGSTKFLT
+    sigaddset(&set, SIGSTKFLT);
+#endif
+#ifdef SIGEMT
+    sigaddset(&set, SIGEMT);
+#endif
+#ifdef SIGRTMIN
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) {
+        sigaddset(&set, s);
+    }
+#endif
+    return set;
+}
 
-void handle(int signal_number, void (*handler)(int))
+// What came since the wait last (re)started.
+volatile std::sig_atomic_t ending = 0;    // a signal that ends the process
+volatile std::sig_atomic_t stopping = 0;  // Ctrl+Z, or the terminal asked for from the background
+volatile std::sig_atomic_t continued = 0; // continued after a stop it could not catch
+
+void note(int s)
+{
+    if (s == SIGCONT) {
+        continued = 1;
+    } else if (s == SIGTSTP || s == SIGTTIN || s == SIGTTOU) {
+        stopping = s;
+    } else {
+        ending = s;
+    }
+}
+
+struct sigaction kept[NSIG]; // the dispositions the wait found
+
+void catch_signals(const sigset_t& caught)
 {
     struct sigaction action {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    sigaction(signal_number, &action, nullptr);
+    action.sa_handler = note;
+    action.sa_mask = caught; // no handler interrupts another
+    // No SA_RESTART: a signal wakes the wait.
+    for (int s = 1; s < NSIG; ++s) {
+        if (sigismember(&caught, s) == 1) {
+            sigaction(s, nullptr, &kept[s]);
+            if (kept[s].sa_handler != SIG_IGN) { // what was ignored stays ignored
+                sigaction(s, &action, nullptr);
+            }
+        }
+    }
 }
 
-// Ctrl+C, Ctrl+\, kill or a hang-up: put the terminal back, then end by the
-// same signal, so that the parent sees what ended the program.
-void restore_and_die(int signal_number)
+void release_signals(const sigset_t& caught)
 {
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &found);
-    handle(signal_number, SIG_DFL);
-    std::raise(signal_number);
+    for (int s = 1; s < NSIG; ++s) {
+        if (sigismember(&caught, s) == 1) {
+            sigaction(s, &kept[s], nullptr);
+        }
+    }
 }
 
-// Ctrl+Z: the terminal is as found while the program is stopped, and it
-// waits for a key without echo again once it is continued.
-void restore_and_stop(int signal_number)
+const int fd = STDIN_FILENO;
+termios found{};      // the terminal as the wait last (re)started with it
+termios waiting{};    // what the wait set, as the terminal took it
+bool holding = false; // the waiting settings were set and not yet put back
+
+bool same(const termios& a, const termios& b)
 {
-    const int interrupted_errno = errno; // this handler returns to the code it interrupted
-    tcsetattr(STDIN_FILENO, TCSANOW, &found);
-    handle(signal_number, SIG_DFL);
-    sigset_t stop;
-    sigemptyset(&stop);
-    sigaddset(&stop, signal_number);
-    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-    std::raise(signal_number); // stops here until continued
-    // cppcheck-suppress unreachableCode ; raise returns once the stop ends
-    handle(signal_number, restore_and_stop);
-    tcsetattr(STDIN_FILENO, TCSANOW, &waiting);
-    errno = interrupted_errno;
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::equal(std::begin(a.c_cc), std::end(a.c_cc), b.c_cc) &&
+           cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
 }
 
-struct trap {
-    int signal_number;
-    void (*handler)(int);
-};
+// A terminal that is not the controlling one has no foreground to keep to.
+bool foreground()
+{
+    const pid_t group = tcgetpgrp(fd);
+    return group == -1 || group == getpgrp();
+}
 
-// The keys that send these keep working, as they do at a Windows console.
-constexpr trap traps[] = {
-    {SIGINT, restore_and_die},  {SIGTERM, restore_and_die},  {SIGHUP, restore_and_die},
-    {SIGQUIT, restore_and_die}, {SIGTSTP, restore_and_stop},
-};
+// Takes the terminal for the wait. What the user changed while the program
+// was stopped is kept; waiting settings nobody changed are still its own.
+void hold()
+{
+    termios now{};
+    tcgetattr(fd, &now);
+    if (!holding || !same(now, waiting)) {
+        found = now;
+    }
+    waiting = found;
+    waiting.c_lflag &= ~(ICANON | ECHO);
+    waiting.c_cc[VMIN] = 1;
+    waiting.c_cc[VTIME] = 0;
+    tcsetattr(fd, TCSANOW, &waiting);
+    tcgetattr(fd, &waiting);
+    holding = true;
+}
+
+// Puts back what was found, only while the terminal is the program's and
+// still as the wait set it: never from the background, nor over settings
+// someone else has made since.
+void let_go(int when)
+{
+    termios now{};
+    if (holding && foreground() && tcgetattr(fd, &now) == 0 && same(now, waiting)) {
+        tcsetattr(fd, when, &found);
+        holding = false;
+    }
+}
+
+// Waits for a byte, letting the caught signals through only while it
+// sleeps or reads. False if a signal came first.
+bool read_key(int& key, const sigset_t& asleep)
+{
+    while (ending == 0 && stopping == 0 && continued == 0) {
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(fd, &readable);
+        if (pselect(fd + 1, &readable, nullptr, nullptr, nullptr, &asleep) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            key = EOF;
+            return true;
+        }
+        unsigned char byte = 0;
+        sigset_t awake;
+        sigprocmask(SIG_SETMASK, &asleep, &awake);
+        const ssize_t n = read(fd, &byte, 1);
+        const int error = errno;
+        sigprocmask(SIG_SETMASK, &awake, nullptr);
+        if (n == 1) {
+            key = byte;
+            return true;
+        }
+        // EAGAIN: input left non-blocking, which it shares with the shell,
+        // had nothing after all. The wait goes on, the flag left as it is.
+        if (n == 0 || (error != EINTR && error != EAGAIN && error != EWOULDBLOCK)) {
+            key = EOF; // a hang-up or an error ends the wait at once
+            return true;
+        }
+    }
+    return false;
+}
+
+int wait_at_terminal()
+{
+    static const sigset_t caught = caught_signals();
+    for (;;) {
+        // In the background the program stops, as any program does that asks
+        // for its terminal there (SIGTTOU), until it is brought back. Where
+        // nobody can bring it back (SIGTTOU ignored, or its job orphaned) the
+        // wait ends at once.
+        if (!foreground() && (tcdrain(fd) != 0 || !foreground())) {
+            return EOF;
+        }
+
+        sigset_t asleep; // the program's own mask
+        sigprocmask(SIG_BLOCK, &caught, &asleep);
+        catch_signals(caught);
+        int key = EOF;
+        bool done = false;
+        if (foreground()) { // unless stopped and sent to the background just now
+            hold();
+            done = read_key(key, asleep);
+        }
+        if (done || ending != 0 || stopping != 0) {
+            // Flushing drops what is left of a key that sends several bytes
+            // (an arrow sends three), so that it does not spill into the shell.
+            let_go(done ? TCSAFLUSH : TCSANOW);
+        }
+
+        // What came now acts as it would have without the wait: an ending
+        // signal ends the process by that signal, Ctrl+Z stops it. Once
+        // continued, the wait starts again, unless it has its key.
+        release_signals(caught);
+        if (ending != 0) {
+            std::raise(ending);
+        }
+        if (stopping != 0) {
+            std::raise(stopping);
+        }
+        ending = 0;
+        stopping = 0;
+        continued = 0;
+        sigprocmask(SIG_SETMASK, &asleep, nullptr);
+        if (done) {
+            return key;
+        }
+    }
+}
 
 int read_byte()
 {
     unsigned char byte = 0;
-    ssize_t n = 0;
-    do {
-        n = read(STDIN_FILENO, &byte, 1);
-    } while (n < 0 && errno == EINTR);
-    return n == 1 ? byte : EOF;
+    for (;;) {
+        const ssize_t n = read(fd, &byte, 1);
+        if (n == 1) {
+            return byte;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // A non-blocking descriptor, shared with whoever gave it: wait
+            // for input rather than change its flags.
+            pollfd input{fd, POLLIN, 0};
+            poll(&input, 1, -1);
+        } else if (n == 0 || errno != EINTR) {
+            return EOF;
+        }
+    }
 }
 
 } // namespace
@@ -75,31 +249,9 @@ int read_byte()
 int _getch() // NOLINT(bugprone-reserved-identifier): the runtime's own name
 {
     std::cout.flush();
-
-    if (tcgetattr(STDIN_FILENO, &found) != 0) {
+    termios now{};
+    if (tcgetattr(fd, &now) != 0) {
         return read_byte(); // a pipe, a file or /dev/null
     }
-    waiting = found;
-    waiting.c_lflag &= ~(ICANON | ECHO);
-    waiting.c_cc[VMIN] = 1;
-    waiting.c_cc[VTIME] = 0;
-
-    struct sigaction previous[std::size(traps)]{};
-    for (std::size_t i = 0; i < std::size(traps); ++i) {
-        sigaction(traps[i].signal_number, nullptr, &previous[i]);
-        if (previous[i].sa_handler != SIG_IGN) { // what was ignored stays ignored
-            handle(traps[i].signal_number, traps[i].handler);
-        }
-    }
-    tcsetattr(STDIN_FILENO, TCSANOW, &waiting);
-
-    const int key = read_byte();
-
-    // Flushing drops what is left of a key that sends several bytes (an
-    // arrow sends three), so that it does not spill into the shell.
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &found);
-    for (std::size_t i = 0; i < std::size(traps); ++i) {
-        sigaction(traps[i].signal_number, &previous[i], nullptr);
-    }
-    return key;
+    return wait_at_terminal();
 }
