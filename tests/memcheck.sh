@@ -1,0 +1,34 @@
+#!/bin/sh
+# The program under valgrind's memcheck, with one key as input: no errors
+# and no leaks. With "every-allocation", PROGRAM is the build whose n-th
+# allocation fails (FAIL_ALLOCATION=n), and it is run for n = 1, 2, ... until
+# a run completes: every run that ends for want of memory (exit 1) must be
+# as clean as the whole run. A failing run's report is shown.
+# Usage: memcheck.sh whole|every-allocation PROGRAM VALGRIND [OPTION...]
+set -u
+mode=$1 program=$2
+shift 2
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+
+n=0
+while :; do
+  [ "$mode" = every-allocation ] && n=$((n + 1))
+  printf x | FAIL_ALLOCATION=$n "$@" --error-exitcode=99 --log-file="$log" "$program" \
+    >/dev/null 2>&1
+  status=$?
+  case $mode:$status in
+    *:0)
+      echo "memcheck: clean, after $n failed allocations in turn"
+      exit 0 ;;
+    every-allocation:1)
+      [ "$n" -lt 1000 ] && continue
+      echo "memcheck: the run never completed" ;;
+    *:99)
+      echo "memcheck found errors (FAIL_ALLOCATION=$n):" ;;
+    *)
+      echo "memcheck: exit status $status (FAIL_ALLOCATION=$n):" ;;
+  esac
+  cat "$log"
+  exit 1
+done
