@@ -45,3 +45,13 @@ if(CPPCHECK)
                    ${own_cpp})
   set_tests_properties(cppcheck PROPERTIES LABELS lint)
 endif()
+
+# The manual page renders without a warning, as man(1) renders it: through
+# preconv (-k), for it is UTF-8, on a UTF-8 terminal.
+find_program(GROFF groff)
+if(GROFF AND NOT WIN32)
+  add_test(NAME man_page
+           COMMAND sh -c [[out=$("$0" -k -Tutf8 -man -ww -z "$1" 2>&1) && [ -z "$out" ] || { echo "$out"; exit 1; }]]
+                   ${GROFF} ${PROJECT_BINARY_DIR}/list_transform.1)
+  set_tests_properties(man_page PROPERTIES LABELS lint)
+endif()

@@ -1,0 +1,88 @@
+#!/bin/sh
+# The packages as a user meets them, in the folder CPack wrote them to:
+#   package_test.sh zip FOLDER COMMAND...  the ZIP unpacked into an empty folder, its
+#                                          .exe run from there by COMMAND (Wine)
+#   package_test.sh tgz FOLDER             the .tar.gz unpacked, the program and its manual
+#                                          page where cmake --install puts them
+#   package_test.sh deb FOLDER             the .deb installed, run from PATH, its manual
+#                                          page found, then purged without a trace
+# Each time the program must write exactly its 94 bytes (95 on Windows,
+# whose C runtime writes the line end as CR LF) and exit 0.
+set -u
+kind=$1 folder=$2
+shift 2
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+fail() { echo "$kind: $*"; exit 1; }
+
+first='\210\341\345\256\244\255\353\251 \341\257\250\341\256\252 x1: 0 1 2 3 4 5 6 7 8 9 '
+second='\217\340\245\256\241\340\240\247\256\242\240\255\255\353\251 \341\257\250\341\256\252 x1: 0 1 4 9 16 25 36 49 64 81 '
+if [ "$kind" = zip ]; then
+  printf "$first\\r\\n$second" > "$scratch/expected"
+else
+  printf "$first\\n$second" > "$scratch/expected"
+fi
+
+# The one package of that kind in the folder.
+package() {
+  set -- "$folder"/*."$1"
+  [ $# = 1 ] && [ -f "$1" ] || fail "not one .$kind package in $folder: $*"
+  echo "$1"
+}
+
+# Runs the program given, with standard input at its end; checks what it wrote.
+check_run() {
+  "$@" </dev/null >"$scratch/out" || fail "exit status $? from $*"
+  cmp "$scratch/expected" "$scratch/out" || fail "$* wrote other bytes than expected"
+}
+
+case $kind in
+zip)
+  zip=$(package zip)
+  mkdir "$scratch/unpacked"
+  (cd "$scratch/unpacked" && cmake -E tar xf "$zip") || fail "cannot unpack $zip"
+  exe=$(ls "$scratch"/unpacked/*/list_transform.exe) || fail "no list_transform.exe in $zip"
+  [ -f "$(dirname "$exe")/README.txt" ] || fail "no README.txt beside list_transform.exe"
+  (cd "$(dirname "$exe")" && check_run "$@" list_transform.exe) || exit 1
+  ;;
+tgz)
+  tgz=$(package tar.gz)
+  mkdir "$scratch/unpacked"
+  (cd "$scratch/unpacked" && tar xzf "$tgz") || fail "cannot unpack $tgz"
+  top=$(ls -d "$scratch"/unpacked/*)
+  [ -f "$top/share/man/man1/list_transform.1.gz" ] || fail "no share/man/man1/list_transform.1.gz"
+  check_run "$top/bin/list_transform"
+  ;;
+deb)
+  deb=$(package deb)
+  name=$(dpkg-deb -f "$deb" Package) || fail "cannot read $deb"
+  for field in Version Maintainer Section Priority Depends Description; do
+    [ -n "$(dpkg-deb -f "$deb" "$field")" ] || fail "no $field field in $deb"
+  done
+  # Installing changes the machine: only as root, and never over a copy
+  # that someone installed.
+  [ "$(id -u)" = 0 ] || { echo "deb: needs root to install $deb"; exit 77; }
+  if dpkg-query -W -f='${Status}' "$name" 2>/dev/null | grep -q 'ok installed'; then
+    echo "deb: $name is installed already; left alone"
+    exit 77
+  fi
+  trap 'dpkg -P "$name" >/dev/null 2>&1; rm -rf "$scratch"' EXIT
+  dpkg -i "$deb" >"$scratch/log" 2>&1 || { cat "$scratch/log"; fail "dpkg -i failed"; }
+  dpkg-query -L "$name" >"$scratch/files"
+  [ "$(command -v list_transform)" = /usr/bin/list_transform ] || fail "not on PATH as /usr/bin/list_transform"
+  check_run list_transform
+  [ "$(man -w list_transform)" = /usr/share/man/man1/list_transform.1.gz ] ||
+    fail "man -w found: $(man -w list_transform 2>&1)"
+  dpkg -P "$name" >"$scratch/log" 2>&1 || { cat "$scratch/log"; fail "dpkg -P failed"; }
+  while read -r path; do
+    # Folders such as /usr/bin stay for the other packages that use them.
+    case $path in /. | /usr | /usr/bin | /usr/share | /usr/share/man | /usr/share/man/man1) continue ;; esac
+    [ -e "$path" ] && fail "left behind: $path"
+  done <"$scratch/files"
+  dpkg-query -W "$name" >/dev/null 2>&1 && fail "still known to dpkg"
+  ;;
+*)
+  fail "no such kind"
+  ;;
+esac
+echo "$kind: as expected"
