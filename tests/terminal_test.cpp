@@ -90,7 +90,7 @@ void no_op(int /*signal*/)
 {
     setpgid(0, 0);
     if (!how.background) {
-        tcsetpgrp(tty, getpid());
+        tcsetpgrp(tty, getpid()); // allowed from the background: SIGTTOU is ignored still
     }
     if (how.nonblocking) {
         fcntl(tty, F_SETFL, fcntl(tty, F_GETFL) | O_NONBLOCK);
@@ -237,12 +237,10 @@ int terminal::finish()
 // A test that failed half-way leaves no program behind.
 terminal::~terminal()
 {
+    close(commands);
     if (shell > 0) {
         kill(program, SIGKILL);
-        close(commands);
         waitpid(shell, nullptr, 0);
-    } else {
-        close(commands);
     }
     close(reports);
     close(master);
@@ -341,16 +339,8 @@ INSTANTIATE_TEST_SUITE_P(Keys, KeyAtTerminal,
                                          key{"arrow_up", "\x1B[A"}, key{"f5", "\x1B[15~"}),
                          [](const testing::TestParamInfo<key>& info) { return info.param.name; });
 
-// While the program waits without echo: nothing has ended it yet.
-void expect_still_waiting(terminal& t)
-{
-    EXPECT_EQ(waitpid(t.shell, nullptr, WNOHANG), 0) << "it ended without a key";
-    EXPECT_EQ(t.reports >= 0 ? read_screen(t.reports, 1, std::chrono::milliseconds(0)) : "", "");
-}
-
-// Another process (the terminal's input side, a pipe from a program that
-// ran before) may leave O_NONBLOCK on the terminal: the wait goes on, asleep,
-// and leaves the flag as it is.
+// A program that ran before in the same terminal may leave O_NONBLOCK on
+// it: the wait goes on, asleep, and leaves the flag as it is.
 TEST(NonBlockingTerminal, StillWaitsAsleepAfterAPauseThenAKeyEndsIt)
 {
     terminal t({.nonblocking = true});
@@ -359,7 +349,8 @@ TEST(NonBlockingTerminal, StillWaitsAsleepAfterAPauseThenAKeyEndsIt)
     ASSERT_TRUE(waits_without_echo(t.slave));
     constexpr std::chrono::milliseconds pause{500};
     std::this_thread::sleep_for(pause);
-    expect_still_waiting(t);
+    EXPECT_EQ(waitpid(t.shell, nullptr, WNOHANG), 0) << "it ended without a key";
+    EXPECT_EQ(read_screen(t.reports, 1, poll_interval), "") << "it stopped";
 
     ASSERT_EQ(write(t.master, "x", 1), 1);
     const int status = t.wait_for_end();
