@@ -13,6 +13,7 @@ TEST(Terminal, NeedsAPseudoTerminal)
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -86,7 +87,16 @@ void no_op(int /*signal*/)
 {
 }
 
-[[noreturn]] void run_program(int tty, start how)
+// LeakSanitizer's check at exit stops the program with ptrace, and a stop
+// signal that comes then (Ctrl+Z just after the key) hangs the check. Leaks
+// are left to the runs on files and to memcheck.
+std::string sanitizer_options()
+{
+    const char* given = std::getenv("ASAN_OPTIONS");
+    return (given != nullptr ? std::string(given) + ":" : std::string()) + "detect_leaks=0";
+}
+
+[[noreturn]] void run_program(int tty, start how, const std::string& asan_options)
 {
     setpgid(0, 0);
     if (!how.background) {
@@ -98,6 +108,7 @@ void no_op(int /*signal*/)
     for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGTTOU, SIGCHLD}) {
         signal(s, SIG_DFL);
     }
+    setenv("ASAN_OPTIONS", asan_options.c_str(), 1);
     dup2(tty, STDIN_FILENO);
     dup2(tty, STDOUT_FILENO);
     dup2(tty, STDERR_FILENO);
@@ -107,6 +118,7 @@ void no_op(int /*signal*/)
 
 [[noreturn]] void stand_in_shell(const char* name, start how, int report, int command)
 {
+    const std::string asan_options = sanitizer_options();
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -120,7 +132,7 @@ void no_op(int /*signal*/)
     setrlimit(RLIMIT_CORE, &no_core);
     const pid_t program = fork();
     if (program == 0) {
-        run_program(tty, how);
+        run_program(tty, how, asan_options);
     }
     setpgid(program, program);
     write(report, &program, sizeof program);
