@@ -67,8 +67,7 @@ outcome spawn(const std::string& program, posix_spawn_file_actions_t& files,
     result.exited = WIFEXITED(status);
     result.code = result.exited ? WEXITSTATUS(status) : -1;
     result.err = read_file(err_path);
-    result.cpu = std::chrono::seconds(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                 std::chrono::microseconds(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+    result.cpu = cpu_time(usage);
     return result;
 }
 
@@ -109,4 +108,10 @@ int wait_for_end(pid_t pid, pid_t victim, rusage* usage)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return status;
+}
+
+std::chrono::microseconds cpu_time(const rusage& usage)
+{
+    return std::chrono::seconds(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           std::chrono::microseconds(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
 }

@@ -59,6 +59,9 @@ outcome run(const std::string& program, int in_fd, const std::string& out_path);
 // resource usage where asked. If it has not ended within ten seconds, kills
 // victim (pid itself, or a process pid waits for) and goes on waiting.
 int wait_for_end(pid_t pid, pid_t victim, rusage* usage = nullptr);
+
+// The CPU time, user and system, that usage records.
+std::chrono::microseconds cpu_time(const rusage& usage);
 #endif
 
 // A path for a scratch file in a folder of this test process's own.

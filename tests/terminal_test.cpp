@@ -156,9 +156,7 @@ std::string sanitizer_options()
             kill(-program, SIGCONT);
         }
     }
-    const end_report end{usage.ru_utime.tv_sec * 1000000L + usage.ru_utime.tv_usec +
-                             usage.ru_stime.tv_sec * 1000000L + usage.ru_stime.tv_usec,
-                         fcntl(tty, F_GETFL)};
+    const end_report end{static_cast<long>(cpu_time(usage).count()), fcntl(tty, F_GETFL)};
     write(report, "E", 1);
     write(report, &end, sizeof end);
     if (WIFSIGNALED(status)) {
