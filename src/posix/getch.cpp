@@ -180,7 +180,7 @@ bool read_key(int& key, const sigset_t& asleep)
 
 int wait_at_terminal()
 {
-    static const sigset_t caught = caught_signals();
+    const sigset_t caught = caught_signals();
     for (;;) {
         // In the background the program stops, as any program does that asks
         // for its terminal there (SIGTTOU), until it is brought back. Where
@@ -249,8 +249,7 @@ int read_byte()
 int _getch() // NOLINT(bugprone-reserved-identifier): the runtime's own name
 {
     std::cout.flush();
-    termios now{};
-    if (tcgetattr(fd, &now) != 0) {
+    if (isatty(fd) == 0) {
         return read_byte(); // a pipe, a file or /dev/null
     }
     return wait_at_terminal();
