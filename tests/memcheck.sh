@@ -3,7 +3,8 @@
 # and no leaks. With "every-allocation", PROGRAM is the build whose n-th
 # allocation fails (FAIL_ALLOCATION=n), and it is run for n = 1, 2, ... until
 # a run completes: every run that ends for want of memory (exit 1) must be
-# as clean as the whole run. A failing run's report is shown.
+# as clean as the whole run, and at least one must, or PROGRAM is not that
+# build. A failing run's report is shown.
 # Usage: memcheck.sh whole|every-allocation PROGRAM VALGRIND [OPTION...]
 set -u
 mode=$1 program=$2
@@ -18,9 +19,16 @@ while :; do
     >/dev/null 2>&1
   status=$?
   case $mode:$status in
-    *:0)
-      echo "memcheck: clean, after $n failed allocations in turn"
+    whole:0)
+      echo "memcheck: clean"
       exit 0 ;;
+    every-allocation:0)
+      if [ "$n" -gt 1 ]; then
+        echo "memcheck: clean, with each of the first $((n - 1)) allocations failing in turn"
+        exit 0
+      fi
+      echo "memcheck: the first allocation did not fail: $program is not the build that fails on request"
+      exit 1 ;;
     every-allocation:1)
       [ "$n" -lt 1000 ] && continue
       echo "memcheck: the run never completed" ;;

@@ -13,7 +13,9 @@ kind=$1 folder=$2
 shift 2
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-fail() { echo "$kind: $*"; exit 1; }
+# To standard error, so that a failure inside $(...) is still shown; the
+# caller's || exit ends the test then.
+fail() { echo "$kind: $*" >&2; exit 1; }
 
 first='\210\341\345\256\244\255\353\251 \341\257\250\341\256\252 x1: 0 1 2 3 4 5 6 7 8 9 '
 second='\217\340\245\256\241\340\240\247\256\242\240\255\255\353\251 \341\257\250\341\256\252 x1: 0 1 4 9 16 25 36 49 64 81 '
@@ -38,7 +40,7 @@ check_run() {
 
 case $kind in
 zip)
-  zip=$(package zip)
+  zip=$(package zip) || exit 1
   mkdir "$scratch/unpacked"
   (cd "$scratch/unpacked" && cmake -E tar xf "$zip") || fail "cannot unpack $zip"
   exe=$(ls "$scratch"/unpacked/*/list_transform.exe) || fail "no list_transform.exe in $zip"
@@ -46,7 +48,7 @@ zip)
   (cd "$(dirname "$exe")" && check_run "$@" list_transform.exe) || exit 1
   ;;
 tgz)
-  tgz=$(package tar.gz)
+  tgz=$(package tar.gz) || exit 1
   mkdir "$scratch/unpacked"
   (cd "$scratch/unpacked" && tar xzf "$tgz") || fail "cannot unpack $tgz"
   top=$(ls -d "$scratch"/unpacked/*)
@@ -54,7 +56,7 @@ tgz)
   check_run "$top/bin/list_transform"
   ;;
 deb)
-  deb=$(package deb)
+  deb=$(package deb) || exit 1
   name=$(dpkg-deb -f "$deb" Package) || fail "cannot read $deb"
   for field in Version Maintainer Section Priority Depends Description; do
     [ -n "$(dpkg-deb -f "$deb" "$field")" ] || fail "no $field field in $deb"

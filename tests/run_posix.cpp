@@ -1,6 +1,8 @@
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <iterator>
 #include <spawn.h>
@@ -8,6 +10,8 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include "support.h"
 
@@ -63,9 +67,9 @@ outcome spawn(const std::string& program, posix_spawn_file_actions_t& files,
     }
 
     rusage usage{};
-    const int status = wait_for_end(pid, pid, &usage);
-    result.exited = WIFEXITED(status);
-    result.code = result.exited ? WEXITSTATUS(status) : -1;
+    const std::optional<int> status = wait_for_end(pid, 0, &usage);
+    result.exited = status && WIFEXITED(*status);
+    result.code = result.exited ? WEXITSTATUS(*status) : -1;
     result.err = read_file(err_path);
     result.cpu = cpu_time(usage);
     return result;
@@ -94,20 +98,33 @@ outcome run(const std::string& program, int in_fd, const std::string& out_path)
     return spawn(program, files, out_path, {});
 }
 
-int wait_for_end(pid_t pid, pid_t victim, rusage* usage)
+std::optional<int> wait_for_end(pid_t pid, pid_t group, rusage* usage)
 {
     using clock = std::chrono::steady_clock;
     const auto deadline = clock::now() + std::chrono::seconds(10);
     int status = 0;
-    while (wait4(pid, &status, WNOHANG, usage) == 0) {
+    for (;;) {
+        const pid_t waited = wait4(pid, &status, WNOHANG, usage);
+        if (waited == pid) {
+            return status;
+        }
+        if (waited < 0 && errno != EINTR) {
+            ADD_FAILURE() << "cannot wait for process " << pid << ": " << std::strerror(errno);
+            return std::nullopt;
+        }
         if (clock::now() > deadline) {
-            kill(victim, SIGKILL);
-            wait4(pid, &status, 0, usage);
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    return status;
+    ADD_FAILURE() << "process " << pid << " did not end within 10 s: killed";
+    if (group > 0) {
+        kill(-group, SIGKILL);
+    }
+    kill(pid, SIGKILL);
+    while (wait4(pid, &status, 0, usage) < 0 && errno == EINTR) {
+    }
+    return std::nullopt;
 }
 
 std::chrono::microseconds cpu_time(const rusage& usage)

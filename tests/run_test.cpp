@@ -63,23 +63,26 @@ TEST(Input, NullOrClosedEndsTheWaitAtOnce)
 }
 
 // A parent may hand over a non-blocking pipe and keep writing to it: the
-// wait goes on, asleep, until a byte comes.
+// wait goes on, asleep, until a byte comes, and the flag it shares stays.
 TEST(Input, NonBlockingPipeStillWaitsForAByte)
 {
     int ends[2];
     ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
     fcntl(ends[0], F_SETFL, O_NONBLOCK);
     constexpr std::chrono::milliseconds pause{500};
+    // Timed from before the writer starts: the byte cannot come sooner
+    // than pause after this, however the threads are scheduled.
+    const auto started = std::chrono::steady_clock::now();
     std::thread writer([&ends, pause] {
         std::this_thread::sleep_for(pause);
         write(ends[1], "x", 1);
         close(ends[1]);
     });
     const std::string out = temp_path("out");
-    const auto started = std::chrono::steady_clock::now();
     const outcome r = run(LIST_TRANSFORM, ends[0], out);
     const auto took = std::chrono::steady_clock::now() - started;
     writer.join();
+    const int flags = fcntl(ends[0], F_GETFL);
     close(ends[0]);
 
     ASSERT_TRUE(r.exited);
@@ -87,6 +90,7 @@ TEST(Input, NonBlockingPipeStillWaitsForAByte)
     EXPECT_EQ(read_file(out), expected);
     EXPECT_GE(took, pause) << "it ended before the byte came";
     EXPECT_LT(r.cpu, pause / 2) << "it spun while it waited";
+    EXPECT_NE(flags & O_NONBLOCK, 0) << "the flag it shares was changed";
 }
 
 TEST(Output, FailedWriteIsReportedWithExitOne)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -56,9 +57,11 @@ outcome run(const std::string& program, const std::string& in_path, const std::s
 outcome run(const std::string& program, int in_fd, const std::string& out_path);
 
 // Waits for the child pid to end and returns its wait status, and its
-// resource usage where asked. If it has not ended within ten seconds, kills
-// victim (pid itself, or a process pid waits for) and goes on waiting.
-int wait_for_end(pid_t pid, pid_t victim, rusage* usage = nullptr);
+// resource usage where asked. If it has not ended within ten seconds, or
+// cannot be waited for, the test fails saying so and there is no status: a
+// child still running is killed, with the process group given (if not 0),
+// and reaped.
+std::optional<int> wait_for_end(pid_t pid, pid_t group, rusage* usage = nullptr);
 
 // The CPU time, user and system, that usage records.
 std::chrono::microseconds cpu_time(const rusage& usage);

@@ -10,11 +10,13 @@ TEST(Terminal, NeedsAPseudoTerminal)
 }
 #else
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -54,7 +56,16 @@ struct start {
 // back and waits for a command, 'f' (fg) or 'b' (bg). When the program ends
 // it reports its CPU time and the flags of its standard input, and ends the
 // way the program ended. The test holds the terminal's own side open as
-// well, to read its settings at any time.
+// well, to read its settings at any time. Every wait on the shell has a
+// deadline; one that passes fails the test, and the program and the shell
+// are killed.
+
+// The report the stand-in shell sends once the program has ended.
+struct end_report {
+    long cpu_us; // the program's CPU time
+    int flags;   // of its standard input
+};
+
 struct terminal {
     int master = -1;
     int slave = -1;
@@ -62,25 +73,20 @@ struct terminal {
     int commands = -1; // to it
     pid_t shell = -1;
     pid_t program = -1;
-    termios found{};                   // the settings the program starts with
-    std::chrono::microseconds cpu{-1}; // the program's, once it has ended
-    int flags = -1;                    // of its standard input, once it has ended
-    bool ended = false;                // the shell has reported the end
+    termios found{};               // the settings the program starts with
+    bool ended = false;            // the shell has reported the end
+    std::optional<end_report> end; // what it reported then
 
     explicit terminal(start how = {});
     bool stopped(); // true once it reports a stop; false if it ends first or time is up
     void command(char c) const;
-    int wait_for_end(); // the status it ended with; killed if it does not end
-    int finish();       // brings it back each time it stops, until it ends
+    // The status it ended with, or -1 (neither exited nor killed by a
+    // signal) if it did not end in time, which fails the test.
+    int wait_for_end();
+    int finish(); // brings it back each time it stops, until it ends
     terminal(const terminal&) = delete;
     terminal& operator=(const terminal&) = delete;
     ~terminal();
-};
-
-// The report the stand-in shell sends once the program has ended.
-struct end_report {
-    long cpu_us;
-    int flags;
 };
 
 void no_op(int /*signal*/)
@@ -89,15 +95,43 @@ void no_op(int /*signal*/)
 
 // LeakSanitizer's check at exit stops the program with ptrace, and a stop
 // signal that comes then (Ctrl+Z just after the key) hangs the check. Leaks
-// are left to the runs on files and to memcheck.
+// are left to the runs on files and to memcheck. AddressSanitizer's own
+// handlers for SIGSEGV, SIGBUS and SIGFPE would turn those signals, sent by
+// a test, into a report and exit 1.
 std::string sanitizer_options()
 {
     const char* given = std::getenv("ASAN_OPTIONS");
-    return (given != nullptr ? std::string(given) + ":" : std::string()) + "detect_leaks=0";
+    return (given != nullptr ? std::string(given) + ":" : std::string()) +
+           "detect_leaks=0:handle_segv=0:handle_sigbus=0:handle_sigfpe=0";
+}
+
+// Fills buffer with size bytes from fd unless time is up first.
+bool read_within(int fd, void* buffer, std::size_t size, std::chrono::milliseconds within)
+{
+    const auto deadline = clock::now() + within;
+    auto* const bytes = static_cast<char*>(buffer);
+    std::size_t got = 0;
+    while (got < size) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now());
+        pollfd p{fd, POLLIN, 0};
+        if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) != 1) {
+            return false;
+        }
+        const ssize_t n = read(fd, bytes + got, size - got);
+        if (n <= 0) {
+            return false;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    return true;
 }
 
 [[noreturn]] void run_program(int tty, start how, const std::string& asan_options)
 {
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     setpgid(0, 0);
     if (!how.background) {
         tcsetpgrp(tty, getpid()); // allowed from the background: SIGTTOU is ignored still
@@ -116,12 +150,35 @@ std::string sanitizer_options()
     _exit(127);
 }
 
+// The next command, or 0 once the program has ended or been continued
+// without one. SIGCHLD is let through only inside ppoll, so that a change
+// that comes just before the wait still wakes it.
+char next_command(int command, pid_t program)
+{
+    sigset_t asleep;
+    sigemptyset(&asleep);
+    pollfd p{command, POLLIN, 0};
+    for (;;) {
+        if (ppoll(&p, 1, nullptr, &asleep) == 1) {
+            char c = 0;
+            return read(command, &c, 1) == 1 ? c : '\0';
+        }
+        siginfo_t info{};
+        if (waitid(P_PID, static_cast<id_t>(program), &info,
+                   WEXITED | WCONTINUED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid != 0) {
+            return '\0';
+        }
+    }
+}
+
 [[noreturn]] void stand_in_shell(const char* name, start how, int report, int command)
 {
     const std::string asan_options = sanitizer_options();
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
+    sigset_t child;
+    sigemptyset(&child);
+    sigaddset(&child, SIGCHLD);
+    sigprocmask(SIG_SETMASK, &child, nullptr);
     signal(SIGTTOU, SIG_IGN); // as shells do, to take the terminal back
     struct sigaction woken {};
     woken.sa_handler = no_op; // a program that ends wakes the wait for a command
@@ -139,8 +196,8 @@ std::string sanitizer_options()
     int status = 0;
     rusage usage{};
     for (;;) {
-        const pid_t waited = wait4(program, &status, WUNTRACED, &usage);
-        if (waited < 0 && errno == EINTR) {
+        const pid_t waited = wait4(program, &status, WUNTRACED | WCONTINUED, &usage);
+        if ((waited < 0 && errno == EINTR) || (waited == program && WIFCONTINUED(status))) {
             continue;
         }
         if (waited != program || !WIFSTOPPED(status)) {
@@ -148,8 +205,8 @@ std::string sanitizer_options()
         }
         tcsetpgrp(tty, getpgrp());
         write(report, "T", 1);
-        char c = 0;
-        if (read(command, &c, 1) == 1) {
+        const char c = next_command(command, program);
+        if (c != '\0') {
             if (c == 'f') {
                 tcsetpgrp(tty, program);
             }
@@ -183,9 +240,10 @@ terminal::terminal(start how)
     tcsetattr(slave, TCSANOW, &found);
     tcgetattr(slave, &found);
 
+    // Only the shell keeps these: the program does not hold them open.
     int report_pipe[2];
     int command_pipe[2];
-    if (pipe(report_pipe) != 0 || pipe(command_pipe) != 0) {
+    if (pipe2(report_pipe, O_CLOEXEC) != 0 || pipe2(command_pipe, O_CLOEXEC) != 0) {
         return;
     }
     shell = fork();
@@ -198,7 +256,8 @@ terminal::terminal(start how)
     close(command_pipe[0]);
     reports = report_pipe[0];
     commands = command_pipe[1];
-    if (read(reports, &program, sizeof program) != sizeof program) {
+    if (!read_within(reports, &program, sizeof program, patience)) {
+        ADD_FAILURE() << "the stand-in shell reported no program";
         program = -1;
     }
 }
@@ -222,18 +281,17 @@ void terminal::command(char c) const
 
 int terminal::wait_for_end()
 {
-    const int status = ::wait_for_end(shell, program);
+    const std::optional<int> status = ::wait_for_end(shell, program);
     shell = -1;
     char c = 0;
-    while (!ended && read(reports, &c, 1) == 1) {
+    while (!ended && read_within(reports, &c, 1, patience)) {
         ended = c == 'E';
     }
-    end_report end{};
-    if (ended && read(reports, &end, sizeof end) == sizeof end) {
-        cpu = std::chrono::microseconds(end.cpu_us);
-        flags = end.flags;
+    end_report report{};
+    if (ended && read_within(reports, &report, sizeof report, patience)) {
+        end = report;
     }
-    return status;
+    return status.value_or(-1);
 }
 
 int terminal::finish()
@@ -244,12 +302,15 @@ int terminal::finish()
     return wait_for_end();
 }
 
-// A test that failed half-way leaves no program behind.
+// A test that failed half-way leaves no program and no shell behind.
 terminal::~terminal()
 {
     close(commands);
     if (shell > 0) {
-        kill(program, SIGKILL);
+        if (program > 0) {
+            kill(-program, SIGKILL);
+        }
+        kill(shell, SIGKILL);
         waitpid(shell, nullptr, 0);
     }
     close(reports);
@@ -258,13 +319,16 @@ terminal::~terminal()
 }
 
 // Reads what the terminal shows until want bytes have come or time is up.
+// It looks at least once, however late it is scheduled.
 std::string read_screen(int master, std::size_t want, std::chrono::milliseconds within)
 {
     std::string screen;
     const auto deadline = clock::now() + within;
-    while (screen.size() < want && clock::now() < deadline) {
+    do {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now());
         pollfd p{master, POLLIN, 0};
-        if (poll(&p, 1, 10) == 1) {
+        if (poll(&p, 1, static_cast<int>(std::max(left.count(), decltype(left.count()){0}))) == 1) {
             char buffer[256];
             const ssize_t n = read(master, buffer, sizeof buffer);
             if (n <= 0) {
@@ -272,7 +336,7 @@ std::string read_screen(int master, std::size_t want, std::chrono::milliseconds 
             }
             screen.append(buffer, static_cast<std::size_t>(n));
         }
-    }
+    } while (screen.size() < want && clock::now() < deadline);
     return screen;
 }
 
@@ -367,8 +431,9 @@ TEST(NonBlockingTerminal, StillWaitsAsleepAfterAPauseThenAKeyEndsIt)
 
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_LT(t.cpu, pause / 2) << "it spun while it waited";
-    EXPECT_NE(t.flags & O_NONBLOCK, 0) << "the flag it shares was changed";
+    ASSERT_TRUE(t.end) << "the shell did not report the end";
+    EXPECT_LT(std::chrono::microseconds(t.end->cpu_us), pause / 2) << "it spun while it waited";
+    EXPECT_NE(t.end->flags & O_NONBLOCK, 0) << "the flag it shares was changed";
     EXPECT_EQ(settings(t.slave), describe(t.found));
 }
 
@@ -376,7 +441,7 @@ TEST(NonBlockingTerminal, StillWaitsAsleepAfterAPauseThenAKeyEndsIt)
 enum class before { waiting, background_start, ctrl_z_then_bg };
 
 struct ending {
-    const char* name;
+    std::string name;
     std::string keys; // typed at the terminal, or
     int sent;         // sent with kill() when keys is empty
     int expected;
@@ -431,26 +496,65 @@ TEST_P(SignalDuringWait, EndsTheProgramByThatSignalAndTheTerminalIsAsFound)
     EXPECT_EQ(settings(t.slave), describe(t.found));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Signals, SignalDuringWait,
-    testing::Values(
-        ending{"ctrl_c", "\x03", 0, SIGINT}, ending{"ctrl_backslash", "\x1C", 0, SIGQUIT},
-        ending{"sigterm", "", SIGTERM, SIGTERM}, ending{"sighup", "", SIGHUP, SIGHUP},
-        ending{"sigalrm", "", SIGALRM, SIGALRM}, ending{"sigusr1", "", SIGUSR1, SIGUSR1},
-        ending{"sigpipe", "", SIGPIPE, SIGPIPE}, ending{"sigxcpu", "", SIGXCPU, SIGXCPU},
-        ending{"sigrtmin", "", SIGRTMIN, SIGRTMIN},
-        ending{"background_sigterm", "", SIGTERM, SIGTERM, before::background_start},
-        ending{"background_sighup", "", SIGHUP, SIGHUP, before::background_start},
-        ending{"background_sigint", "", SIGINT, SIGINT, before::background_start},
-        ending{"background_sigquit", "", SIGQUIT, SIGQUIT, before::background_start},
-        ending{"ctrl_z_bg_sigterm", "", SIGTERM, SIGTERM, before::ctrl_z_then_bg}),
-    [](const testing::TestParamInfo<ending>& info) { return info.param.name; });
+// The keys that end a program, then every signal that a program can catch
+// and whose default action ends it, as signal(7) lists them: one that the
+// wait does not catch ends it with the terminal still in the waiting mode.
+std::vector<ending> endings()
+{
+    std::vector<ending> rows = {{"ctrl_c", "\x03", 0, SIGINT},
+                                {"ctrl_backslash", "\x1C", 0, SIGQUIT}};
+    const std::pair<const char*, int> ending_signals[] = {
+        {"sighup", SIGHUP},       {"sigint", SIGINT},   {"sigquit", SIGQUIT}, {"sigill", SIGILL},
+        {"sigtrap", SIGTRAP},     {"sigabrt", SIGABRT}, {"sigbus", SIGBUS},   {"sigfpe", SIGFPE},
+        {"sigusr1", SIGUSR1},     {"sigsegv", SIGSEGV}, {"sigusr2", SIGUSR2}, {"sigpipe", SIGPIPE},
+        {"sigalrm", SIGALRM},     {"sigterm", SIGTERM}, {"sigxcpu", SIGXCPU}, {"sigxfsz", SIGXFSZ},
+        {"sigvtalrm", SIGVTALRM}, {"sigprof", SIGPROF}, {"sigsys", SIGSYS},
+#ifdef SIGPOLL
+        {"sigpoll", SIGPOLL},
+#endif
+#ifdef SIGPWR
+        {"sigpwr", SIGPWR},
+#endif
+#ifdef SIGSTKFLT
+        {"sigstkflt", SIGSTKFLT},
+#endif
+#ifdef SIGEMT
+        {"sigemt", SIGEMT},
+#endif
+    };
+    for (const auto& [name, signal] : ending_signals) {
+        rows.push_back({name, "", signal, signal});
+    }
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) {
+        rows.push_back({"sigrtmin_plus_" + std::to_string(s - SIGRTMIN), "", s, s});
+    }
+    for (const auto& [name, signal] :
+         {std::pair{"sigterm", SIGTERM}, std::pair{"sighup", SIGHUP}, std::pair{"sigint", SIGINT},
+          std::pair{"sigquit", SIGQUIT}}) {
+        rows.push_back(
+            {std::string("background_") + name, "", signal, signal, before::background_start});
+    }
+    rows.push_back({"ctrl_z_bg_sigterm", "", SIGTERM, SIGTERM, before::ctrl_z_then_bg});
+    return rows;
+}
 
-// How a stopped program is brought back to its wait.
+INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringWait, testing::ValuesIn(endings()),
+                         [](const testing::TestParamInfo<ending>& info) {
+                             return info.param.name;
+                         });
+
+// How the program comes to be stopped, and how it is brought back to its
+// wait.
+enum class stop {
+    ctrl_z,          // during the wait
+    sigstop,         // during the wait, by a stop it cannot catch
+    background_start // started in the background
+};
+
 struct resumption {
     const char* name;
-    bool background_start; // else stopped by Ctrl+Z during the wait
-    bool bg_first;         // continued in the background before fg
+    stop how;
+    bool bg_first; // continued in the background before fg
 };
 
 void PrintTo(const resumption& r, std::ostream* out)
@@ -463,15 +567,25 @@ class Suspend : public testing::TestWithParam<resumption> {};
 TEST_P(Suspend, StoppedWithTheTerminalAsFoundAndWaitsAgainInTheForegroundKeepingChanges)
 {
     const resumption& r = GetParam();
-    terminal t({.background = r.background_start});
+    terminal t({.background = r.how == stop::background_start});
     ASSERT_GT(t.program, 0);
-    if (!r.background_start) {
+    if (r.how != stop::background_start) {
         read_screen(t.master, with_crlf(expected_output).size(), patience);
         ASSERT_TRUE(waits_without_echo(t.slave));
+    }
+    if (r.how == stop::ctrl_z) {
         ASSERT_EQ(write(t.master, "\x1A", 1), 1);
+    } else if (r.how == stop::sigstop) {
+        kill(t.program, SIGSTOP);
     }
     ASSERT_TRUE(t.stopped());
-    EXPECT_EQ(settings(t.slave), describe(t.found)) << "while stopped";
+    if (r.how == stop::sigstop) {
+        // The waiting mode stays on; the shell puts back its own settings,
+        // as bash does when a job stops.
+        tcsetattr(t.slave, TCSANOW, &t.found);
+    } else {
+        EXPECT_EQ(settings(t.slave), describe(t.found)) << "while stopped";
+    }
     if (r.bg_first) {
         t.command('b');
         ASSERT_TRUE(t.stopped()) << "in the background it stops again";
@@ -495,56 +609,66 @@ TEST_P(Suspend, StoppedWithTheTerminalAsFoundAndWaitsAgainInTheForegroundKeeping
     EXPECT_EQ(settings(t.slave), describe(changed));
 }
 
-INSTANTIATE_TEST_SUITE_P(Resume, Suspend,
-                         testing::Values(resumption{"ctrl_z_fg", false, false},
-                                         resumption{"ctrl_z_bg_fg", false, true},
-                                         resumption{"background_start_fg", true, false},
-                                         resumption{"background_start_bg_fg", true, true}),
-                         [](const testing::TestParamInfo<resumption>& info) {
-                             return info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Resume, Suspend,
+    testing::Values(resumption{"ctrl_z_fg", stop::ctrl_z, false},
+                    resumption{"ctrl_z_bg_fg", stop::ctrl_z, true},
+                    resumption{"sigstop_fg", stop::sigstop, false},
+                    resumption{"sigstop_bg_fg", stop::sigstop, true},
+                    resumption{"background_start_fg", stop::background_start, false},
+                    resumption{"background_start_bg_fg", stop::background_start, true}),
+    [](const testing::TestParamInfo<resumption>& info) { return info.param.name; });
 
-// A key or Ctrl+C and a Ctrl+Z microseconds apart, in either order: the
-// program may stop on the way, but once brought back it ends as the first of
-// them says, and the terminal is as found.
-TEST(Races, KeyOrCtrlCWithCtrlZCloseTogetherLeaveTheTerminalAsFound)
+// A key or Ctrl+C, and a Ctrl+Z, microseconds apart in either order: the
+// program may stop on the way, but once brought back it ends as the key or
+// Ctrl+C says, and the terminal is as found. The first wrong try ends the
+// test, and says which it was.
+TEST(Races, KeyOrCtrlCAndCtrlZCloseTogetherLeaveTheTerminalAsFound)
 {
     constexpr int tries = 300;
-    int wrong = 0;
-    std::string first_wrong;
     for (int i = 0; i < tries; ++i) {
         const bool key = i % 2 == 0;
+        const bool ctrl_z_first = i % 4 >= 2;
+        const auto gap = std::chrono::microseconds(i % 7 * 20);
+        const std::string ending = key ? "key" : "Ctrl+C";
+        SCOPED_TRACE("try " + std::to_string(i) + ": " + (ctrl_z_first ? "Ctrl+Z" : ending) +
+                     ", then " + (ctrl_z_first ? ending : "Ctrl+Z") + " " +
+                     std::to_string(gap.count()) + " us later");
         terminal t;
         ASSERT_GT(t.program, 0);
         read_screen(t.master, with_crlf(expected_output).size(), patience);
         ASSERT_TRUE(waits_without_echo(t.slave));
 
-        const auto gap = std::chrono::microseconds(i % 7 * 20);
+        const auto end_it = [&t, key] {
+            if (key) {
+                EXPECT_EQ(write(t.master, "x", 1), 1);
+            } else {
+                kill(t.program, SIGINT);
+            }
+        };
         const auto apart = [gap] {
             const auto until = clock::now() + gap;
             while (clock::now() < until) {
             }
         };
-        if (key) {
-            ASSERT_EQ(write(t.master, "x", 1), 1);
+        if (ctrl_z_first) {
+            kill(t.program, SIGTSTP);
+            apart();
+            end_it();
         } else {
-            kill(t.program, SIGINT);
+            end_it();
+            apart();
+            kill(t.program, SIGTSTP);
         }
-        apart();
-        kill(t.program, SIGTSTP);
         const int status = t.finish();
 
-        const bool ended_right = key ? WIFEXITED(status) && WEXITSTATUS(status) == 0
-                                     : WIFSIGNALED(status) && WTERMSIG(status) == SIGINT;
-        if (!ended_right || settings(t.slave) != describe(t.found)) {
-            if (wrong++ == 0) {
-                first_wrong = std::string(key ? "key" : "ctrl_c") + " then Ctrl+Z " +
-                              std::to_string(gap.count()) + " us later: status " +
-                              std::to_string(status) + ", " + settings(t.slave);
-            }
+        if (key) {
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        } else {
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << "status " << status;
         }
+        ASSERT_EQ(settings(t.slave), describe(t.found));
     }
-    EXPECT_EQ(wrong, 0) << "of " << tries << "; first: " << first_wrong;
 }
 
 } // namespace
