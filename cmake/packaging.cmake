@@ -2,9 +2,15 @@
 # Windows; a .deb and a .tar.gz for Linux.
 
 if(WIN32)
-  # Unpacked from the ZIP, the program and its read-me lie side by side.
+  # Unpacked from the ZIP, the program and its read-me lie side by side,
+  # with the manifest that gives it Russian code pages on Windows 11 once a
+  # user copies it to list_transform.exe.manifest. Under its own name it is
+  # not in effect.
   configure_file(doc/README-windows.txt.in README.txt NEWLINE_STYLE CRLF @ONLY)
-  install(FILES ${PROJECT_BINARY_DIR}/README.txt DESTINATION .)
+  configure_file(doc/russian-code-pages.manifest.in russian-code-pages.manifest
+                 NEWLINE_STYLE CRLF @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/README.txt ${PROJECT_BINARY_DIR}/russian-code-pages.manifest
+          DESTINATION .)
 else()
   # The manual page, gzipped as Debian policy asks where gzip is at hand.
   configure_file(doc/list_transform.1.in list_transform.1 @ONLY)

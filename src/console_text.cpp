@@ -1,14 +1,21 @@
 #include "console_text.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <vector>
 
 #include "platform.h"
 
 std::string to_oem(const std::string& text)
 {
-    // Both code pages are single-byte, so the translation is never longer
-    // than the source: its length and the terminator are all the room needed.
+    // Between single-byte code pages the translation is as long as the
+    // source, so its length and the terminator are room enough. Where the
+    // system's code page is UTF-8, CharToOemA fills that room with longer
+    // translations and no terminator: only as many bytes as the source has
+    // before its first zero are read back.
     std::vector<char> oem(text.size() + 1);
     CharToOemA(text.c_str(), oem.data());
-    return {oem.data()};
+    const auto end = oem.begin() + static_cast<std::ptrdiff_t>(std::strlen(text.c_str()));
+    return {oem.begin(), std::find(oem.begin(), end, '\0')};
 }

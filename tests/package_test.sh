@@ -1,7 +1,9 @@
 #!/bin/sh
 # The packages as a user meets them, in the folder CPack wrote them to:
 #   package_test.sh zip FOLDER COMMAND...  the ZIP unpacked into an empty folder, its
-#                                          .exe run from there by COMMAND (Wine)
+#                                          .exe run from there by COMMAND (Wine), on an
+#                                          English Windows too, with and without the
+#                                          opt-in manifest
 #   package_test.sh tgz FOLDER             the .tar.gz unpacked, the program and its manual
 #                                          page where cmake --install puts them
 #   package_test.sh deb FOLDER             the .deb installed, run from PATH, its manual
@@ -17,12 +19,11 @@ trap 'rm -rf "$scratch"' EXIT
 # caller's || exit ends the test then.
 fail() { echo "$kind: $*" >&2; exit 1; }
 
-first='\210\341\345\256\244\255\353\251 \341\257\250\341\256\252 x1: 0 1 2 3 4 5 6 7 8 9 '
-second='\217\340\245\256\241\340\240\247\256\242\240\255\255\353\251 \341\257\250\341\256\252 x1: 0 1 4 9 16 25 36 49 64 81 '
+. "$(dirname "$0")/expected_output.sh"
 if [ "$kind" = zip ]; then
-  printf "$first\\r\\n$second" > "$scratch/expected"
+  expected_output '\r\n' > "$scratch/expected"
 else
-  printf "$first\\n$second" > "$scratch/expected"
+  expected_output '\n' > "$scratch/expected"
 fi
 
 # The one package of that kind in the folder.
@@ -44,8 +45,19 @@ zip)
   mkdir "$scratch/unpacked"
   (cd "$scratch/unpacked" && cmake -E tar xf "$zip") || fail "cannot unpack $zip"
   exe=$(ls "$scratch"/unpacked/*/list_transform.exe) || fail "no list_transform.exe in $zip"
-  [ -f "$(dirname "$exe")/README.txt" ] || fail "no README.txt beside list_transform.exe"
-  (cd "$(dirname "$exe")" && check_run "$@" list_transform.exe) || exit 1
+  dir=$(dirname "$exe")
+  [ -f "$dir/README.txt" ] || fail "no README.txt beside list_transform.exe"
+  (cd "$dir" && check_run "$@" list_transform.exe) || exit 1
+  # The opt-in manifest: not in effect as unpacked, so that an English
+  # Windows gets its own bytes; copied to list_transform.exe.manifest, the
+  # bytes of a Russian Windows.
+  [ -f "$dir/russian-code-pages.manifest" ] || fail "no russian-code-pages.manifest in $zip"
+  grep -q 'russian-code-pages.manifest list_transform.exe.manifest' "$dir/README.txt" ||
+    fail "README.txt does not say how to use the manifest"
+  (cd "$dir" && env WINE_RUN_LOCALE=en_US.UTF-8 "$@" list_transform.exe </dev/null >"$scratch/out")
+  cmp -s "$scratch/expected" "$scratch/out" && fail "the manifest is in effect as unpacked"
+  cp "$dir/russian-code-pages.manifest" "$dir/list_transform.exe.manifest"
+  (cd "$dir" && check_run env WINE_RUN_LOCALE=en_US.UTF-8 "$@" list_transform.exe) || exit 1
   ;;
 tgz)
   tgz=$(package tar.gz) || exit 1
