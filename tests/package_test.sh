@@ -8,8 +8,9 @@
 #                                          page where cmake --install puts them
 #   package_test.sh deb FOLDER             the .deb installed, run from PATH, its manual
 #                                          page found, then purged without a trace
-# Each time the program must write exactly its 94 bytes (95 on Windows,
-# whose C runtime writes the line end as CR LF) and exit 0.
+# Each package must match its checksum file and carry the licence. Each time
+# the program must write exactly its 94 bytes (95 on Windows, whose C
+# runtime writes the line end as CR LF) and exit 0.
 set -u
 kind=$1 folder=$2
 shift 2
@@ -26,10 +27,14 @@ else
   expected_output '\n' > "$scratch/expected"
 fi
 
-# The one package of that kind in the folder.
+# The one package of that kind in the folder, which matches the SHA-256
+# checksum in the file beside it.
 package() {
   set -- "$folder"/*."$1"
   [ $# = 1 ] && [ -f "$1" ] || fail "not one .$kind package in $folder: $*"
+  [ -f "$1.sha256" ] || fail "no checksum file $1.sha256"
+  (cd "$(dirname "$1")" && sha256sum --quiet --strict -c "$(basename "$1").sha256" >&2) ||
+    fail "$1 does not match its checksum"
   echo "$1"
 }
 
@@ -47,6 +52,7 @@ zip)
   exe=$(ls "$scratch"/unpacked/*/list_transform.exe) || fail "no list_transform.exe in $zip"
   dir=$(dirname "$exe")
   [ -f "$dir/README.txt" ] || fail "no README.txt beside list_transform.exe"
+  [ -f "$dir/LICENSE.txt" ] || fail "no LICENSE.txt beside list_transform.exe"
   (cd "$dir" && check_run "$@" list_transform.exe) || exit 1
   # The opt-in manifest: not in effect as unpacked, so that an English
   # Windows gets its own bytes; copied to list_transform.exe.manifest, the
@@ -65,6 +71,7 @@ tgz)
   (cd "$scratch/unpacked" && tar xzf "$tgz") || fail "cannot unpack $tgz"
   top=$(ls -d "$scratch"/unpacked/*)
   [ -f "$top/share/man/man1/list_transform.1.gz" ] || fail "no share/man/man1/list_transform.1.gz"
+  [ -f "$top/share/doc/list_transform/LICENSE" ] || fail "no share/doc/list_transform/LICENSE"
   check_run "$top/bin/list_transform"
   ;;
 deb)
@@ -85,12 +92,15 @@ deb)
   dpkg-query -L "$name" >"$scratch/files"
   [ "$(command -v list_transform)" = /usr/bin/list_transform ] || fail "not on PATH as /usr/bin/list_transform"
   check_run list_transform
+  for doc in copyright changelog.gz; do
+    [ -f "/usr/share/doc/$name/$doc" ] || fail "no /usr/share/doc/$name/$doc"
+  done
   [ "$(man -w list_transform)" = /usr/share/man/man1/list_transform.1.gz ] ||
     fail "man -w found: $(man -w list_transform 2>&1)"
   dpkg -P "$name" >"$scratch/log" 2>&1 || { cat "$scratch/log"; fail "dpkg -P failed"; }
   while read -r path; do
     # Folders such as /usr/bin stay for the other packages that use them.
-    case $path in /. | /usr | /usr/bin | /usr/share | /usr/share/man | /usr/share/man/man1) continue ;; esac
+    case $path in /. | /usr | /usr/bin | /usr/share | /usr/share/doc | /usr/share/man | /usr/share/man/man1) continue ;; esac
     [ -e "$path" ] && fail "left behind: $path"
   done <"$scratch/files"
   dpkg-query -W "$name" >/dev/null 2>&1 && fail "still known to dpkg"

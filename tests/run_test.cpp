@@ -1,10 +1,13 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <unistd.h>
 #endif
@@ -121,6 +124,39 @@ TEST(Input, NullOrClosedEndsTheWaitAtOnce)
 TEST(Output, FailedWriteIsReportedWithExitOne)
 {
     GTEST_SKIP() << "needs /dev/full and a closed descriptor";
+}
+
+// What Windows shows in the program's file properties.
+TEST(VersionResource, NamesTheProgramItsVersionAndItsCopyright)
+{
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeA(LIST_TRANSFORM, &ignored);
+    ASSERT_GT(size, 0U) << "no version resource";
+    std::vector<char> info(size);
+    ASSERT_TRUE(GetFileVersionInfoA(LIST_TRANSFORM, 0, size, info.data()));
+    const auto value = [&info](const std::string& name) {
+        const std::string path = "\\StringFileInfo\\040904B0\\" + name;
+        void* text = nullptr;
+        UINT length = 0;
+        return VerQueryValueA(info.data(), path.c_str(), &text, &length) != 0 && length > 0
+                   ? std::string(static_cast<const char*>(text))
+                   : "(none)";
+    };
+    EXPECT_EQ(value("ProductName"), "list_transform");
+    EXPECT_EQ(value("FileDescription"), PROJECT_DESCRIPTION);
+    EXPECT_EQ(value("FileVersion"), PROJECT_VERSION);
+    EXPECT_EQ(value("ProductVersion"), PROJECT_VERSION);
+    EXPECT_EQ(value("OriginalFilename"), "list_transform.exe");
+    EXPECT_EQ(value("LegalCopyright"), PROJECT_COPYRIGHT);
+
+    void* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueA(info.data(), "\\", &fixed, &length));
+    const auto* version = static_cast<const VS_FIXEDFILEINFO*>(fixed);
+    const std::string numbers = std::to_string(HIWORD(version->dwFileVersionMS)) + "." +
+                                std::to_string(LOWORD(version->dwFileVersionMS)) + "." +
+                                std::to_string(HIWORD(version->dwFileVersionLS));
+    EXPECT_EQ(numbers, PROJECT_VERSION);
 }
 #endif
 

@@ -1,0 +1,48 @@
+#!/bin/sh
+# The programs as hardened as the build makes them:
+#   hardening_test.sh elf READELF OBJDUMP PROGRAM PROBE
+#     PROGRAM is a position-independent executable with full RELRO
+#     (BIND_NOW), a stack that is not executable, and the stack protector.
+#     PROBE, built with the same flags from code that needs them, shows
+#     _FORTIFY_SOURCE's checked calls and stack clash probes, which the
+#     program's own code gives no occasion for.
+#   hardening_test.sh pe OBJDUMP NM PROGRAM
+#     PROGRAM has ASLR (with high entropy, if 64-bit), DEP, and the stack
+#     protector.
+set -u
+kind=$1
+shift
+fail() { echo "$kind: $*"; failed=1; }
+failed=0
+
+case $kind in
+elf)
+  readelf=$1 objdump=$2 program=$3 probe=$4
+  "$readelf" -hW "$program" | grep -q 'Type: *DYN' || fail "not position-independent"
+  "$readelf" -dW "$program" | grep -q 'FLAGS_1.*PIE' || fail "not marked PIE"
+  "$readelf" -lW "$program" | grep -q GNU_RELRO || fail "no RELRO"
+  "$readelf" -dW "$program" | grep -Eq 'BIND_NOW|FLAGS_1.* NOW' || fail "no BIND_NOW: RELRO is partial"
+  "$readelf" -lW "$program" | grep GNU_STACK | grep -q RWE && fail "an executable stack"
+  "$readelf" -lW "$program" | grep -q GNU_STACK || fail "no GNU_STACK: the stack may be executable"
+  "$readelf" --dyn-syms -W "$program" | grep -q __stack_chk_fail || fail "no stack protector"
+  "$readelf" --dyn-syms -W "$probe" | grep -v __stack_chk | grep -Eq '__[a-z_]+_chk' ||
+    fail "no checked calls: no _FORTIFY_SOURCE"
+  "$objdump" -d --no-show-raw-insn "$probe" | grep -Eq '(or|mov)q? +\$0x0,\(%rsp\)' ||
+    fail "no stack probes: no stack clash protection"
+  ;;
+pe)
+  objdump=$1 nm=$2 program=$3
+  headers=$("$objdump" -p "$program")
+  echo "$headers" | grep -q DYNAMIC_BASE || fail "no ASLR (DYNAMIC_BASE)"
+  if echo "$headers" | grep -q 'PE32+'; then
+    echo "$headers" | grep -q HIGH_ENTROPY_VA || fail "no high-entropy ASLR"
+  fi
+  echo "$headers" | grep -q NX_COMPAT || fail "no DEP (NX_COMPAT)"
+  "$nm" "$program" | grep -q ' T _*__stack_chk_fail$' || fail "no stack protector"
+  ;;
+*)
+  fail "no such kind"
+  ;;
+esac
+[ "$failed" = 0 ] && echo "$kind: hardened"
+exit "$failed"
