@@ -1,6 +1,6 @@
 #!/bin/sh
 # The programs as hardened as the build makes them:
-#   hardening_test.sh elf READELF OBJDUMP PROGRAM PROBE
+#   hardening_test.sh elf READELF OBJDUMP PROGRAM [PROBE]
 #     PROGRAM is a position-independent executable with full RELRO
 #     (BIND_NOW), a stack that is not executable, and the stack protector.
 #     PROBE, built with the same flags from code that needs them, shows
@@ -17,7 +17,7 @@ failed=0
 
 case $kind in
 elf)
-  readelf=$1 objdump=$2 program=$3 probe=$4
+  readelf=$1 objdump=$2 program=$3 probe=${4:-}
   "$readelf" -hW "$program" | grep -q 'Type: *DYN' || fail "not position-independent"
   "$readelf" -dW "$program" | grep -q 'FLAGS_1.*PIE' || fail "not marked PIE"
   "$readelf" -lW "$program" | grep -q GNU_RELRO || fail "no RELRO"
@@ -25,6 +25,7 @@ elf)
   "$readelf" -lW "$program" | grep GNU_STACK | grep -q RWE && fail "an executable stack"
   "$readelf" -lW "$program" | grep -q GNU_STACK || fail "no GNU_STACK: the stack may be executable"
   "$readelf" --dyn-syms -W "$program" | grep -q __stack_chk_fail || fail "no stack protector"
+  [ -z "$probe" ] && { [ "$failed" = 0 ] && echo "$kind: hardened"; exit "$failed"; }
   "$readelf" --dyn-syms -W "$probe" | grep -v __stack_chk | grep -Eq '__[a-z_]+_chk' ||
     fail "no checked calls: no _FORTIFY_SOURCE"
   "$objdump" -d --no-show-raw-insn "$probe" | grep -Eq '(or|mov)q? +\$0x0,\(%rsp\)' ||

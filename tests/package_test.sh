@@ -4,8 +4,8 @@
 #                                          .exe run from there by COMMAND (Wine), on an
 #                                          English Windows too, with and without the
 #                                          opt-in manifest
-#   package_test.sh tgz FOLDER             the .tar.gz unpacked, the program and its manual
-#                                          page where cmake --install puts them
+#   package_test.sh tgz FOLDER             the .tar.gz unpacked, the program (hardened) and
+#                                          its manual page where cmake --install puts them
 #   package_test.sh deb FOLDER             the .deb installed, run from PATH, its manual
 #                                          page found, then purged without a trace
 # Each package must match its checksum file and carry the licence. Each time
@@ -73,6 +73,8 @@ tgz)
   [ -f "$top/share/man/man1/list_transform.1.gz" ] || fail "no share/man/man1/list_transform.1.gz"
   [ -f "$top/share/doc/list_transform/LICENSE" ] || fail "no share/doc/list_transform/LICENSE"
   check_run "$top/bin/list_transform"
+  sh "$(dirname "$0")/hardening_test.sh" elf readelf objdump "$top/bin/list_transform" ||
+    fail "the packaged program is not hardened"
   ;;
 deb)
   deb=$(package deb) || exit 1
