@@ -28,7 +28,9 @@ elf)
   [ -z "$probe" ] && { [ "$failed" = 0 ] && echo "$kind: hardened"; exit "$failed"; }
   "$readelf" --dyn-syms -W "$probe" | grep -v __stack_chk | grep -Eq '__[a-z_]+_chk' ||
     fail "no checked calls: no _FORTIFY_SOURCE"
-  "$objdump" -d --no-show-raw-insn "$probe" | grep -Eq '(or|mov)q? +\$0x0,\(%rsp\)' ||
+  # A store of zero at the top of the stack, as GNU's or LLVM's objdump
+  # shows it: "orq $0x0,(%rsp)", "movq $0, (%rsp)".
+  "$objdump" -d --no-show-raw-insn "$probe" | grep -Eq '(or|mov)q?[[:space:]]+\$0(x0)?, ?\(%rsp\)' ||
     fail "no stack probes: no stack clash protection"
   ;;
 pe)
