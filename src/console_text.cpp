@@ -1,8 +1,7 @@
 #include "console_text.h"
 
-#include <algorithm>
-#include <cstddef>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "platform.h"
@@ -16,6 +15,6 @@ std::string to_oem(const std::string& text)
     // before its first zero are read back.
     std::vector<char> oem(text.size() + 1);
     CharToOemA(text.c_str(), oem.data());
-    const auto end = oem.begin() + static_cast<std::ptrdiff_t>(std::strlen(text.c_str()));
-    return {oem.begin(), std::find(oem.begin(), end, '\0')};
+    const std::string_view room(oem.data(), std::strlen(text.c_str()));
+    return std::string(room.substr(0, room.find('\0')));
 }
