@@ -25,13 +25,14 @@ elf)
   "$readelf" -lW "$program" | grep GNU_STACK | grep -q RWE && fail "an executable stack"
   "$readelf" -lW "$program" | grep -q GNU_STACK || fail "no GNU_STACK: the stack may be executable"
   "$readelf" --dyn-syms -W "$program" | grep -q __stack_chk_fail || fail "no stack protector"
-  [ -z "$probe" ] && { [ "$failed" = 0 ] && echo "$kind: hardened"; exit "$failed"; }
-  "$readelf" --dyn-syms -W "$probe" | grep -v __stack_chk | grep -Eq '__[a-z_]+_chk' ||
-    fail "no checked calls: no _FORTIFY_SOURCE"
-  # A store of zero at the top of the stack, as GNU's or LLVM's objdump
-  # shows it: "orq $0x0,(%rsp)", "movq $0, (%rsp)".
-  "$objdump" -d --no-show-raw-insn "$probe" | grep -Eq '(or|mov)q?[[:space:]]+\$0(x0)?, ?\(%rsp\)' ||
-    fail "no stack probes: no stack clash protection"
+  if [ -n "$probe" ]; then
+    "$readelf" --dyn-syms -W "$probe" | grep -v __stack_chk | grep -Eq '__[a-z_]+_chk' ||
+      fail "no checked calls: no _FORTIFY_SOURCE"
+    # A store of zero at the top of the stack, as GNU's or LLVM's objdump
+    # shows it: "orq $0x0,(%rsp)", "movq $0, (%rsp)".
+    "$objdump" -d --no-show-raw-insn "$probe" | grep -Eq '(or|mov)q?[[:space:]]+\$0(x0)?, ?\(%rsp\)' ||
+      fail "no stack probes: no stack clash protection"
+  fi
   ;;
 pe)
   objdump=$1 nm=$2 program=$3
