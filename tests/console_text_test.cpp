@@ -62,6 +62,30 @@ INSTANTIATE_TEST_SUITE_P(
                     conversion{"zero_byte_first", "\0\xC8"s, ""}),
     [](const testing::TestParamInfo<conversion>& info) { return info.param.name; });
 
+// What to_oem promises whatever the system's code pages, which are not
+// always single-byte ones (a Windows set to UTF-8): ASCII passes unchanged,
+// the text ends at its first zero byte, and the result is never longer than
+// the bytes before it.
+TEST(ToOemOnAnySystem, KeepsASCIIAndGivesNoMoreThanTheBytesBeforeTheFirstZero)
+{
+    EXPECT_EQ(to_oem(bytes_from(0x01, 0x7F)), bytes_from(0x01, 0x7F));
+    EXPECT_EQ(to_oem("x1\0\xC8\xF1"s), "x1");
+    struct bound {
+        std::string text;
+        std::size_t before_zero;
+    };
+    const bound bounds[] = {
+        {"\xC8\xF1\xF5", 3},
+        {"\xC8\xF1\0\xC8\xF1\xC8"s, 2},
+        {"\xC8\0\0\0"s, 1},
+        {"\0\xC8\xF1"s, 0},
+    };
+    for (const bound& b : bounds) {
+        EXPECT_LE(to_oem(b.text).size(), b.before_zero)
+            << b.before_zero << " bytes before the first zero of " << b.text.size();
+    }
+}
+
 TEST(ToOemEveryByte, GivesOneByteForEachNonZeroByte)
 {
     // A byte translated to zero would cut the text short.

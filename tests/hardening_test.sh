@@ -1,10 +1,11 @@
 #!/bin/sh
 # The programs as hardened as the build makes them:
-#   hardening_test.sh elf READELF OBJDUMP PROGRAM [PROBE]
+#   hardening_test.sh elf fortify|no-fortify READELF OBJDUMP PROGRAM [PROBE]
 #     PROGRAM is a position-independent executable with full RELRO
 #     (BIND_NOW), a stack that is not executable, and the stack protector.
 #     PROBE, built with the same flags from code that needs them, shows
-#     _FORTIFY_SOURCE's checked calls and stack clash probes, which the
+#     stack clash probes and, where the build asked for _FORTIFY_SOURCE
+#     ("fortify": an optimised build), its checked calls, which the
 #     program's own code gives no occasion for.
 #   hardening_test.sh pe OBJDUMP NM PROGRAM
 #     PROGRAM has ASLR (with high entropy, if 64-bit), DEP, and the stack
@@ -12,12 +13,13 @@
 set -u
 kind=$1
 shift
+. "$(dirname "$0")/test_script.sh"
 fail() { echo "$kind: $*"; failed=1; }
 failed=0
 
 case $kind in
 elf)
-  readelf=$1 objdump=$2 program=$3 probe=${4:-}
+  fortify=$1 readelf=$2 objdump=$3 program=$4 probe=${5:-}
   "$readelf" -hW "$program" | grep -q 'Type: *DYN' || fail "not position-independent"
   "$readelf" -dW "$program" | grep -q 'FLAGS_1.*PIE' || fail "not marked PIE"
   "$readelf" -lW "$program" | grep -q GNU_RELRO || fail "no RELRO"
@@ -26,10 +28,13 @@ elf)
   "$readelf" -lW "$program" | grep -q GNU_STACK || fail "no GNU_STACK: the stack may be executable"
   "$readelf" --dyn-syms -W "$program" | grep -q __stack_chk_fail || fail "no stack protector"
   if [ -n "$probe" ]; then
-    "$readelf" --dyn-syms -W "$probe" | grep -v __stack_chk | grep -Eq '__[a-z_]+_chk' ||
-      fail "no checked calls: no _FORTIFY_SOURCE"
+    if [ "$fortify" = fortify ]; then
+      "$readelf" --dyn-syms -W "$probe" | grep -v __stack_chk | grep -Eq '__[a-z_]+_chk' ||
+        fail "no checked calls: no _FORTIFY_SOURCE"
+    fi
     # A store of zero at the top of the stack, as GNU's or LLVM's objdump
     # shows it: "orq $0x0,(%rsp)", "movq $0, (%rsp)".
+    # shellcheck disable=SC2016 # the dollar is the instruction's own
     "$objdump" -d --no-show-raw-insn "$probe" | grep -Eq '(or|mov)q?[[:space:]]+\$0(x0)?, ?\(%rsp\)' ||
       fail "no stack probes: no stack clash protection"
   fi

@@ -9,8 +9,8 @@
 set -u
 mode=$1 program=$2
 shift 2
-log=$(mktemp)
-trap 'rm -f "$log"' EXIT
+. "$(dirname "$0")/test_script.sh"
+log=$scratch/log
 
 n=0
 while :; do

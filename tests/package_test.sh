@@ -1,111 +1,130 @@
 #!/bin/sh
-# The packages as a user meets them, in the folder CPack wrote them to:
-#   package_test.sh zip FOLDER COMMAND...  the ZIP unpacked into an empty folder, its
-#                                          .exe run from there by COMMAND (Wine), on an
-#                                          English Windows too, with and without the
-#                                          opt-in manifest
-#   package_test.sh tgz FOLDER             the .tar.gz unpacked, the program (hardened) and
-#                                          its manual page where cmake --install puts them
-#   package_test.sh deb FOLDER             the .deb installed, run from PATH, its manual
-#                                          page found, then purged without a trace
-# Each package must match its checksum file and carry the licence. Each time
-# the program must write exactly its 94 bytes (95 on Windows, whose C
-# runtime writes the line end as CR LF) and exit 0.
+# A package as a user meets it, PACKAGE being the file cpack made:
+#   package_test.sh zip PACKAGE EXPECTED COMMAND...
+#     unpacked into an empty folder, its .exe run from there by COMMAND
+#     (Wine), on an English Windows too, with and without the opt-in
+#     manifest
+#   package_test.sh tgz PACKAGE EXPECTED
+#     unpacked, the program (hardened) and its manual page where
+#     cmake --install puts them
+#   package_test.sh deb PACKAGE EXPECTED
+#     installed into a root folder of the test's own, with this machine's
+#     package database, so that its dependencies are checked against what
+#     is installed here while nothing here changes; run, its manual page
+#     found, then purged without a trace
+# Each package must match its checksum file and carry the licence. Each
+# time the program must exit 0 having written exactly the output in the
+# folder EXPECTED for its code pages (1251_866.out, or 1252_437.out on an
+# English Windows).
 set -u
-kind=$1 folder=$2
-shift 2
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-# To standard error, so that a failure inside $(...) is still shown; the
-# caller's || exit ends the test then.
+kind=$1 package=$2 expected=$3
+shift 3
+here=$(dirname "$0")
+. "$here/test_script.sh"
+# To standard error, so that a failure inside $(...) is still shown.
 fail() { echo "$kind: $*" >&2; exit 1; }
 
-. "$(dirname "$0")/expected_output.sh"
-if [ "$kind" = zip ]; then
-  expected_output '\r\n' > "$scratch/expected"
-else
-  expected_output '\n' > "$scratch/expected"
-fi
+[ -f "$package" ] || fail "not made: $package"
+[ -f "$package.sha256" ] || fail "no checksum file $package.sha256"
+(cd "$(dirname "$package")" && sha256sum --quiet --strict -c "$(basename "$package").sha256") ||
+  fail "$package does not match its checksum"
 
-# The one package of that kind in the folder, which matches the SHA-256
-# checksum in the file beside it.
-package() {
-  set -- "$folder"/*."$1"
-  [ $# = 1 ] && [ -f "$1" ] || fail "not one .$kind package in $folder: $*"
-  [ -f "$1.sha256" ] || fail "no checksum file $1.sha256"
-  (cd "$(dirname "$1")" && sha256sum --quiet --strict -c "$(basename "$1").sha256" >&2) ||
-    fail "$1 does not match its checksum"
-  echo "$1"
+# Runs the program given, with standard input at its end, and checks what it
+# wrote against the output of the code pages named.
+check_run() {
+  pages=$1
+  shift
+  "$@" </dev/null >"$scratch/out" || fail "exit status $? from $*"
+  cmp -s "$expected/$pages.out" "$scratch/out" ||
+    fail "$* wrote $(which_output "$expected/$pages.out" "$scratch/out"), not $pages"
 }
 
-# Runs the program given, with standard input at its end; checks what it wrote.
-check_run() {
-  "$@" </dev/null >"$scratch/out" || fail "exit status $? from $*"
-  cmp "$scratch/expected" "$scratch/out" || fail "$* wrote other bytes than expected"
+# The Linux program is stripped as Debian's dh_strip strips it: without the
+# compilers' names (.comment) or an empty .note, which nobody running it needs.
+check_stripped() {
+  sections=$(readelf -SW "$1") || fail "cannot read $1"
+  if echo "$sections" | grep -Eq '\] \.(comment|note) '; then
+    fail "$1 keeps a .comment or .note section"
+  fi
+}
+
+# The one folder an archive unpacks into, named as the archive is.
+unpack() {
+  mkdir "$scratch/unpacked"
+  (cd "$scratch/unpacked" && cmake -E tar xf "$package") || fail "cannot unpack $package"
+  top=$(basename "$package" ".$1")
+  found=$(ls "$scratch/unpacked")
+  [ "$found" = "$top" ] || fail "it unpacks into $(echo "$found" | tr '\n' ' '), not one folder $top"
+  echo "$scratch/unpacked/$top"
 }
 
 case $kind in
 zip)
-  zip=$(package zip) || exit 1
-  mkdir "$scratch/unpacked"
-  (cd "$scratch/unpacked" && cmake -E tar xf "$zip") || fail "cannot unpack $zip"
-  exe=$(ls "$scratch"/unpacked/*/list_transform.exe) || fail "no list_transform.exe in $zip"
-  dir=$(dirname "$exe")
-  [ -f "$dir/README.txt" ] || fail "no README.txt beside list_transform.exe"
-  [ -f "$dir/LICENSE.txt" ] || fail "no LICENSE.txt beside list_transform.exe"
-  (cd "$dir" && check_run "$@" list_transform.exe) || exit 1
+  dir=$(unpack zip) || exit 1
+  for file in list_transform.exe README.txt LICENSE.txt russian-code-pages.manifest; do
+    [ -f "$dir/$file" ] || fail "no $file in $package"
+  done
+  (cd "$dir" && check_run 1251_866 "$@" list_transform.exe) || exit 1
   # The opt-in manifest: not in effect as unpacked, so that an English
   # Windows gets its own bytes; copied to list_transform.exe.manifest, the
   # bytes of a Russian Windows.
-  [ -f "$dir/russian-code-pages.manifest" ] || fail "no russian-code-pages.manifest in $zip"
-  grep -q 'russian-code-pages.manifest list_transform.exe.manifest' "$dir/README.txt" ||
+  grep -q 'copy russian-code-pages.manifest list_transform.exe.manifest' "$dir/README.txt" ||
     fail "README.txt does not say how to use the manifest"
-  (cd "$dir" && env WINE_RUN_LOCALE=en_US.UTF-8 "$@" list_transform.exe </dev/null >"$scratch/out")
-  cmp -s "$scratch/expected" "$scratch/out" && fail "the manifest is in effect as unpacked"
+  (cd "$dir" && check_run 1252_437 env WINE_RUN_LOCALE=en_US.UTF-8 "$@" list_transform.exe) ||
+    exit 1
   cp "$dir/russian-code-pages.manifest" "$dir/list_transform.exe.manifest"
-  (cd "$dir" && check_run env WINE_RUN_LOCALE=en_US.UTF-8 "$@" list_transform.exe) || exit 1
+  (cd "$dir" && check_run 1251_866 env WINE_RUN_LOCALE=en_US.UTF-8 "$@" list_transform.exe) ||
+    exit 1
   ;;
 tgz)
-  tgz=$(package tar.gz) || exit 1
-  mkdir "$scratch/unpacked"
-  (cd "$scratch/unpacked" && tar xzf "$tgz") || fail "cannot unpack $tgz"
-  top=$(ls -d "$scratch"/unpacked/*)
+  top=$(unpack tar.gz) || exit 1
   [ -f "$top/share/man/man1/list_transform.1.gz" ] || fail "no share/man/man1/list_transform.1.gz"
-  [ -f "$top/share/doc/list_transform/LICENSE" ] || fail "no share/doc/list_transform/LICENSE"
-  check_run "$top/bin/list_transform"
-  sh "$(dirname "$0")/hardening_test.sh" elf readelf objdump "$top/bin/list_transform" ||
+  cmp -s "$top/share/doc/list_transform/LICENSE" "$here/../LICENSE" ||
+    fail "share/doc/list_transform/LICENSE is not the licence"
+  check_run 1251_866 "$top/bin/list_transform"
+  check_stripped "$top/bin/list_transform"
+  sh "$here/hardening_test.sh" elf fortify readelf objdump "$top/bin/list_transform" ||
     fail "the packaged program is not hardened"
   ;;
 deb)
-  deb=$(package deb) || exit 1
-  name=$(dpkg-deb -f "$deb" Package) || fail "cannot read $deb"
+  name=$(dpkg-deb -f "$package" Package) || fail "cannot read $package"
   for field in Version Maintainer Section Priority Depends Description; do
-    [ -n "$(dpkg-deb -f "$deb" "$field")" ] || fail "no $field field in $deb"
+    [ -n "$(dpkg-deb -f "$package" "$field")" ] || fail "no $field field"
   done
-  # Installing changes the machine: only as root, and never over a copy
-  # that someone installed.
-  [ "$(id -u)" = 0 ] || { echo "deb: needs root to install $deb"; exit 77; }
-  if dpkg-query -W -f='${Status}' "$name" 2>/dev/null | grep -q 'ok installed'; then
-    echo "deb: $name is installed already; left alone"
-    exit 77
+  maintainer=$(dpkg-deb -f "$package" Maintainer)
+  echo "$maintainer" | grep -Eqx '[^<>]*[^<> ] <[^<> ]+@[^<> ]+>' ||
+    fail "the maintainer is not one name and one address: $maintainer"
+
+  root=$scratch/root
+  db=$root/var/lib/dpkg
+  mkdir -p "$db/info" "$db/updates"
+  cp /var/lib/dpkg/status "$db/"
+  cp /var/lib/dpkg/info/*.list "$db/info/"
+  dpkg() {
+    HOME=$scratch command dpkg --root="$root" --log=/dev/null --force-not-root \
+      --force-script-chrootless "$@" >"$scratch/log" 2>&1 || { cat "$scratch/log"; fail "dpkg $*"; }
+  }
+  dpkg -i "$package"
+  check_run 1251_866 "$root/usr/bin/list_transform"
+  check_stripped "$root/usr/bin/list_transform"
+  [ "$(man -M "$root/usr/share/man" -w list_transform)" = "$root/usr/share/man/man1/list_transform.1.gz" ] ||
+    fail "man -w found: $(man -M "$root/usr/share/man" -w list_transform 2>&1)"
+  doc=$root/usr/share/doc/$name
+  [ -f "$doc/changelog.gz" ] || fail "no /usr/share/doc/$name/changelog.gz"
+  # The copyright file carries the licence word for word, as its License
+  # paragraph: every line indented by a space, an empty line as " .".
+  [ -f "$doc/copyright" ] || fail "no /usr/share/doc/$name/copyright"
+  sed -n '/^License: Expat$/,$p' "$doc/copyright" | tail -n +2 >"$scratch/paragraph"
+  if grep -Evq '^ .*[^[:space:]]' "$scratch/paragraph"; then
+    fail "the copyright file's licence has a line that is blank or not indented by a space"
   fi
-  trap 'dpkg -P "$name" >/dev/null 2>&1; rm -rf "$scratch"' EXIT
-  dpkg -i "$deb" >"$scratch/log" 2>&1 || { cat "$scratch/log"; fail "dpkg -i failed"; }
-  dpkg-query -L "$name" >"$scratch/files"
-  [ "$(command -v list_transform)" = /usr/bin/list_transform ] || fail "not on PATH as /usr/bin/list_transform"
-  check_run list_transform
-  for doc in copyright changelog.gz; do
-    [ -f "/usr/share/doc/$name/$doc" ] || fail "no /usr/share/doc/$name/$doc"
-  done
-  [ "$(man -w list_transform)" = /usr/share/man/man1/list_transform.1.gz ] ||
-    fail "man -w found: $(man -w list_transform 2>&1)"
-  dpkg -P "$name" >"$scratch/log" 2>&1 || { cat "$scratch/log"; fail "dpkg -P failed"; }
-  while read -r path; do
-    # Folders such as /usr/bin stay for the other packages that use them.
-    case $path in /. | /usr | /usr/bin | /usr/share | /usr/share/doc | /usr/share/man | /usr/share/man/man1) continue ;; esac
-    [ -e "$path" ] && fail "left behind: $path"
-  done <"$scratch/files"
-  dpkg-query -W "$name" >/dev/null 2>&1 && fail "still known to dpkg"
+  sed 's/^ //; s/^\.$//' "$scratch/paragraph" >"$scratch/licence"
+  sed '1,/^Copyright/d' "$here/../LICENSE" | sed '1{/^$/d;}' | cmp -s - "$scratch/licence" ||
+    fail "the copyright file does not carry the licence as it is"
+
+  dpkg -P "$name"
+  left=$(cd "$root" && find . -path ./var -prune -o ! -name . -print)
+  [ -z "$left" ] || fail "left behind by the purge: $left"
   ;;
 *)
   fail "no such kind"

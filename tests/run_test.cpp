@@ -144,19 +144,25 @@ TEST(VersionResource, NamesTheProgramItsVersionAndItsCopyright)
     };
     EXPECT_EQ(value("ProductName"), "list_transform");
     EXPECT_EQ(value("FileDescription"), PROJECT_DESCRIPTION);
+    EXPECT_EQ(value("CompanyName"), PROJECT_VENDOR);
     EXPECT_EQ(value("FileVersion"), PROJECT_VERSION);
     EXPECT_EQ(value("ProductVersion"), PROJECT_VERSION);
+    EXPECT_EQ(value("InternalName"), "list_transform");
     EXPECT_EQ(value("OriginalFilename"), "list_transform.exe");
     EXPECT_EQ(value("LegalCopyright"), PROJECT_COPYRIGHT);
 
+    // The numbers Windows compares versions by: the version and a 0.
     void* fixed = nullptr;
     UINT length = 0;
     ASSERT_TRUE(VerQueryValueA(info.data(), "\\", &fixed, &length));
     const auto* version = static_cast<const VS_FIXEDFILEINFO*>(fixed);
-    const std::string numbers = std::to_string(HIWORD(version->dwFileVersionMS)) + "." +
-                                std::to_string(LOWORD(version->dwFileVersionMS)) + "." +
-                                std::to_string(HIWORD(version->dwFileVersionLS));
-    EXPECT_EQ(numbers, PROJECT_VERSION);
+    const auto numbers = [](DWORD high, DWORD low) {
+        return std::to_string(HIWORD(high)) + "." + std::to_string(LOWORD(high)) + "." +
+               std::to_string(HIWORD(low)) + "." + std::to_string(LOWORD(low));
+    };
+    EXPECT_EQ(numbers(version->dwFileVersionMS, version->dwFileVersionLS), PROJECT_VERSION ".0");
+    EXPECT_EQ(numbers(version->dwProductVersionMS, version->dwProductVersionLS),
+              PROJECT_VERSION ".0");
 }
 #endif
 

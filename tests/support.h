@@ -11,14 +11,7 @@
 #include <sys/types.h>
 #endif
 
-// The program's whole standard output: each heading in code page 866, then
-// its listing with a space after every value; a line end after the first
-// listing only.
-inline const std::string expected_output =
-    "\x88\xE1\xE5\xAE\xA4\xAD\xEB\xA9 \xE1\xAF\xA8\xE1\xAE\xAA x1: "
-    "0 1 2 3 4 5 6 7 8 9 \n"
-    "\x8F\xE0\xA5\xAE\xA1\xE0\xA0\xA7\xAE\xA2\xA0\xAD\xAD\xEB\xA9 \xE1\xAF\xA8\xE1\xAE\xAA x1: "
-    "0 1 4 9 16 25 36 49 64 81 ";
+#include "expected_output.h" // the program's whole standard output, made by the build
 
 // text with every line end written as CR LF, as a terminal shows it and as
 // the C runtime's text mode writes it on Windows.

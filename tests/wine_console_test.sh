@@ -4,14 +4,18 @@
 # Usage: wine_console_test.sh COMMAND... PROGRAM.exe, COMMAND being what runs
 # a Windows program of the build.
 set -u
-session=list_transform_wine_$$
-status=$(mktemp)
-trap 'tmux kill-session -t "$session" 2>/dev/null; rm -f "$status"' EXIT
+. "$(dirname "$0")/test_script.sh"
+status=$scratch/status
+: >"$status"
+# A tmux server of the test's own, on a socket in its scratch folder, ended
+# with the test.
+tmux() { command tmux -S "$scratch/tmux" "$@"; }
+trap 'tmux kill-server 2>/dev/null; rm -rf "$scratch"' EXIT
 
-tmux new-session -d -s "$session" -x 120 -y 10 \
-  sh -c '"$@"; echo $? > "$0"; sleep 30' "$status" "$@"
+# shellcheck disable=SC2016 # expanded by the shell in the pane
+tmux new-session -d -x 120 -y 10 sh -c '"$@"; echo $? > "$0"; sleep 30' "$status" "$@"
 
-screen() { tmux capture-pane -p -t "$session"; }
+screen() { tmux capture-pane -p; }
 waited=0
 until screen | grep -q '0 1 4 9 16 25 36 49 64 81 *$'; do
   [ -s "$status" ] && { echo "it ended before a key was pressed:"; screen; exit 1; }
@@ -22,7 +26,7 @@ done
 sleep 1
 [ -s "$status" ] && { echo "it ended before a key was pressed"; exit 1; }
 
-tmux send-keys -t "$session" q
+tmux send-keys q
 waited=0
 until [ -s "$status" ]; do
   waited=$((waited + 1))

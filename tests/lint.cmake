@@ -11,7 +11,8 @@ if(LIST_TRANSFORM_BENCHMARKS)
 endif()
 set(own_sources)
 foreach(dir IN LISTS lint_dirs)
-  file(GLOB_RECURSE found CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+  file(GLOB_RECURSE found CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.cpp
+       ${PROJECT_SOURCE_DIR}/${dir}/*.h)
   list(APPEND own_sources ${found})
 endforeach()
 # Files for another platform are not in this build's compile database.
@@ -44,6 +45,16 @@ if(CPPCHECK)
                    --suppress=unusedStructMember:${PROJECT_SOURCE_DIR}/tests/*
                    ${own_cpp})
   set_tests_properties(cppcheck PROPERTIES LABELS lint)
+endif()
+
+# The shell scripts, by shellcheck.
+find_program(SHELLCHECK shellcheck)
+if(SHELLCHECK)
+  file(GLOB scripts CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/*.sh)
+  add_test(NAME shellcheck
+           COMMAND ${SHELLCHECK} -x ${scripts} cmake/wine-run .ci/run
+           WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+  set_tests_properties(shellcheck PROPERTIES LABELS lint)
 endif()
 
 # The manual page renders without a warning, as man(1) renders it: through

@@ -1,0 +1,37 @@
+# What Debian asks of a .deb beyond the program: a maintainer, and in
+# /usr/share/doc/<package> the licence as a machine-readable copyright file
+# and a changelog, dated with the release (see source_date.cmake).
+include(${CMAKE_CURRENT_LIST_DIR}/debian_maintainer.cmake)
+
+set(debian_package list-transform) # Debian's package names take no underscore
+# The maintainer is whoever builds the .deb, named by DEBFULLNAME and
+# DEBEMAIL at configure time and remembered for the builds that follow,
+# which may configure again without them.
+debian_maintainer(given "$ENV{DEBFULLNAME}" "$ENV{DEBEMAIL}")
+set(help "The .deb's maintainer, \"Name <address>\" (from DEBFULLNAME and DEBEMAIL)")
+if(given)
+  set(LIST_TRANSFORM_DEBIAN_MAINTAINER "${given}" CACHE STRING "${help}" FORCE)
+endif()
+set(LIST_TRANSFORM_DEBIAN_MAINTAINER "" CACHE STRING "${help}")
+set(debian_maintainer "${LIST_TRANSFORM_DEBIAN_MAINTAINER}")
+
+set(debian_doc ${PROJECT_BINARY_DIR}/debian)
+# The licence's text after its copyright line, as the copyright file's
+# License paragraph: every line indented by a space, an empty line as " .".
+file(READ LICENSE licence)
+string(REGEX REPLACE "^.*Copyright[^\n]*\n\n" "" licence "${licence}")
+string(REGEX REPLACE "\n+$" "" licence "${licence}")
+string(REPLACE "\n\n" "\n.\n" licence "${licence}")
+string(REPLACE "\n" "\n " licence_text " ${licence}")
+configure_file(doc/copyright.in ${debian_doc}/copyright @ONLY)
+
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${debian_maintainer}")
+string(TIMESTAMP release_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
+configure_file(doc/changelog.in ${debian_doc}/changelog @ONLY)
+find_program(GZIP gzip)
+if(GZIP)
+  add_custom_command(OUTPUT ${debian_doc}/changelog.gz
+                     COMMAND ${GZIP} -9nkf ${debian_doc}/changelog
+                     DEPENDS ${debian_doc}/changelog VERBATIM)
+  add_custom_target(debian_changelog ALL DEPENDS ${debian_doc}/changelog.gz)
+endif()

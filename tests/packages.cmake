@@ -1,0 +1,21 @@
+# The packages proved as a user would use them, once cpack has made them in
+# the build folder (packaging.cmake names each): the .tar.gz and the .deb
+# on Linux, the .deb also by lintian; the ZIP under Wine.
+set(package_test sh ${CMAKE_CURRENT_SOURCE_DIR}/package_test.sh)
+foreach(package IN LISTS package_files)
+  if(package MATCHES "\\.zip$")
+    add_test(NAME package_zip COMMAND ${package_test} zip ${package} ${expected}
+                                      ${CMAKE_CROSSCOMPILING_EMULATOR})
+    set_tests_properties(package_zip PROPERTIES ${wine_properties})
+  elseif(package MATCHES "\\.tar\\.gz$")
+    add_test(NAME package_tgz COMMAND ${package_test} tgz ${package} ${expected})
+  elseif(package MATCHES "\\.deb$")
+    add_test(NAME package_deb COMMAND ${package_test} deb ${package} ${expected})
+    # Debian's own checks of the .deb: nothing above info may be found.
+    find_program(LINTIAN lintian)
+    if(LINTIAN)
+      add_test(NAME package_lintian COMMAND ${LINTIAN} --fail-on error,warning --info
+                                            --display-level >=info ${package})
+    endif()
+  endif()
+endforeach()
