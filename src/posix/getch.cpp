@@ -15,8 +15,10 @@
 // At a terminal the wait sets a mode of its own (no line editing, no echo),
 // and however it ends it puts back what it found. The signal handlers only
 // note what came: all the work on the terminal is done here, with those
-// signals blocked except while the wait sleeps, so no handler can interrupt
-// a restore or undo one.
+// signals blocked from the start of the wait to its end, but while it
+// sleeps or reads (and SIGTTOU while it asks for the terminal), so no
+// handler can interrupt a restore or undo one, and none acts by its default
+// while the terminal is held.
 
 namespace {
 
@@ -113,32 +115,51 @@ bool foreground()
     return group == -1 || group == getpgrp();
 }
 
+// Sets the terminal (or, given no settings, only asks for it, as tcdrain
+// does) with SIGTTOU let through, the other caught signals held off: from
+// the background the kernel then refuses and sends SIGTTOU, noted as a
+// stop, where for a program that holds SIGTTOU off it would go through.
+int ask_terminal(const termios* settings, int when, const sigset_t& asking)
+{
+    sigset_t held;
+    sigprocmask(SIG_SETMASK, &asking, &held);
+    const int result = settings != nullptr ? tcsetattr(fd, when, settings) : tcdrain(fd);
+    const int error = errno;
+    sigprocmask(SIG_SETMASK, &held, nullptr);
+    errno = error;
+    return result;
+}
+
 // Takes the terminal for the wait. What the user changed while the program
 // was stopped is kept; waiting settings nobody changed are still its own.
-void hold()
+void hold(const sigset_t& asking)
 {
     termios now{};
     tcgetattr(fd, &now);
     if (!holding || !same(now, waiting)) {
         found = now;
     }
-    waiting = found;
-    waiting.c_lflag &= ~(ICANON | ECHO);
-    waiting.c_cc[VMIN] = 1;
-    waiting.c_cc[VTIME] = 0;
-    tcsetattr(fd, TCSANOW, &waiting);
-    tcgetattr(fd, &waiting);
-    holding = true;
+    termios wanted = found;
+    wanted.c_lflag &= ~(ICANON | ECHO);
+    // Ctrl+Z or Ctrl+C typed just after the key would throw it away before
+    // it is read, leaving the wait to sleep on with the signal noted.
+    wanted.c_lflag |= NOFLSH;
+    wanted.c_cc[VMIN] = 1;
+    wanted.c_cc[VTIME] = 0;
+    if (ask_terminal(&wanted, TCSANOW, asking) == 0) {
+        tcgetattr(fd, &waiting);
+        holding = true;
+    }
 }
 
 // Puts back what was found, only while the terminal is the program's and
 // still as the wait set it: never from the background, nor over settings
 // someone else has made since.
-void let_go(int when)
+void let_go(int when, const sigset_t& asking)
 {
     termios now{};
-    if (holding && foreground() && tcgetattr(fd, &now) == 0 && same(now, waiting)) {
-        tcsetattr(fd, when, &found);
+    if (holding && foreground() && tcgetattr(fd, &now) == 0 && same(now, waiting) &&
+        ask_terminal(&found, when, asking) == 0) {
         holding = false;
     }
 }
@@ -181,33 +202,40 @@ bool read_key(int& key, const sigset_t& asleep)
 int wait_at_terminal()
 {
     const sigset_t caught = caught_signals();
+    sigset_t asleep; // the program's own mask
+    sigprocmask(SIG_BLOCK, &caught, &asleep);
+    sigset_t asking; // as now, but with SIGTTOU through, unless the program holds it off
+    sigprocmask(SIG_BLOCK, nullptr, &asking);
+    if (sigismember(&asleep, SIGTTOU) == 0) {
+        sigdelset(&asking, SIGTTOU);
+    }
+    catch_signals(caught);
     for (;;) {
-        // In the background the program stops, as any program does that asks
-        // for its terminal there (SIGTTOU), until it is brought back. Where
-        // nobody can bring it back (SIGTTOU ignored, or its job orphaned) the
-        // wait ends at once.
-        if (!foreground() && (tcdrain(fd) != 0 || !foreground())) {
-            return EOF;
-        }
-
-        sigset_t asleep; // the program's own mask
-        sigprocmask(SIG_BLOCK, &caught, &asleep);
-        catch_signals(caught);
         int key = EOF;
         bool done = false;
-        if (foreground()) { // unless stopped and sent to the background just now
-            hold();
+        if (foreground()) {
+            hold(asking);
             done = read_key(key, asleep);
+        } else {
+            // In the background the program stops, as any program does that
+            // asks for its terminal there, until it is brought back. Where
+            // nobody can bring it back (SIGTTOU ignored, or its job orphaned)
+            // the wait ends at once.
+            const int asked = ask_terminal(nullptr, TCSANOW, asking);
+            done = asked == 0 ? !foreground() : errno != EINTR;
         }
-        if (done || ending != 0 || stopping != 0) {
-            // Flushing drops what is left of a key that sends several bytes
-            // (an arrow sends three), so that it does not spill into the shell.
-            let_go(done ? TCSAFLUSH : TCSANOW);
+        if (!done && ending == 0 && stopping == 0) {
+            // Continued, or brought to the foreground: the terminal is taken
+            // again, the signals still noted and held off.
+            continued = 0;
+            continue;
         }
 
+        // Flushing drops what is left of a key that sends several bytes
+        // (an arrow sends three), so that it does not spill into the shell.
+        let_go(done ? TCSAFLUSH : TCSANOW, asking);
         // What came now acts as it would have without the wait: an ending
-        // signal ends the process by that signal, Ctrl+Z stops it. Once
-        // continued, the wait starts again, unless it has its key.
+        // signal ends the process by that signal, Ctrl+Z stops it.
         release_signals(caught);
         if (ending != 0) {
             std::raise(ending);
@@ -222,6 +250,9 @@ int wait_at_terminal()
         if (done) {
             return key;
         }
+        // Continued after the stop: the wait starts again.
+        sigprocmask(SIG_BLOCK, &caught, nullptr);
+        catch_signals(caught);
     }
 }
 
