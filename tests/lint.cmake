@@ -17,7 +17,7 @@ foreach(dir IN LISTS lint_dirs)
 endforeach()
 # Files for another platform are not in this build's compile database.
 if(WIN32)
-  list(FILTER own_sources EXCLUDE REGEX "/(src/posix/getch|tests/run_posix)\\.cpp$")
+  list(FILTER own_sources EXCLUDE REGEX "/(src/posix/getch|tests/run_posix|tests/terminal_harness)\\.cpp$")
 else()
   list(FILTER own_sources EXCLUDE REGEX "/tests/(run_windows|stand_in)\\.(cpp|h)$")
 endif()

@@ -1,4 +1,5 @@
-// The program on a real pseudo-terminal, as a user at a terminal meets it.
+// The program on a real pseudo-terminal, as a user at a terminal meets it
+// (terminal_harness.h).
 
 #ifdef _WIN32
 #include <gtest/gtest.h>
@@ -11,19 +12,17 @@ TEST(Terminal, NeedsAPseudoTerminal)
 #else
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
-#include <optional>
-#include <sstream>
+#include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/resource.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -31,360 +30,27 @@ TEST(Terminal, NeedsAPseudoTerminal)
 #include <gtest/gtest.h>
 
 #include "support.h"
+#include "terminal_harness.h"
 
 namespace {
 
 using clock = std::chrono::steady_clock;
 
-// How long the program may take to do what a test waits for, and how long
-// an echo that is not wanted would take to show.
-constexpr std::chrono::seconds patience{10};
-constexpr std::chrono::milliseconds quiet{200};
-constexpr std::chrono::milliseconds poll_interval{1};
-
-// How the program is started on its terminal.
-struct start {
-    bool background = false;  // its process group not in the foreground
-    bool nonblocking = false; // its standard input with O_NONBLOCK set
-};
-
-// The program started on a fresh pseudo-terminal the way a shell starts it:
-// a session of its own with the terminal as its controlling terminal, and
-// the program in a process group of its own, in the foreground unless asked
-// otherwise. The session leader stands in for the shell: it reports the
-// program's pid and each time the program stops, and then takes the terminal
-// back and waits for a command, 'f' (fg) or 'b' (bg). When the program ends
-// it reports its CPU time and the flags of its standard input, and ends the
-// way the program ended. The test holds the terminal's own side open as
-// well, to read its settings at any time. Every wait on the shell has a
-// deadline; one that passes fails the test, and the program and the shell
-// are killed.
-
-// The report the stand-in shell sends once the program has ended.
-struct end_report {
-    long cpu_us; // the program's CPU time
-    int flags;   // of its standard input
-};
-
-struct terminal {
-    int master = -1;
-    int slave = -1;
-    int reports = -1;  // from the stand-in shell
-    int commands = -1; // to it
-    pid_t shell = -1;
-    pid_t program = -1;
-    termios found{};               // the settings the program starts with
-    bool ended = false;            // the shell has reported the end
-    std::optional<end_report> end; // what it reported then
-
-    explicit terminal(start how = {});
-    bool stopped(); // true once it reports a stop; false if it ends first or time is up
-    void command(char c) const;
-    // The status it ended with, or -1 (neither exited nor killed by a
-    // signal) if it did not end in time, which fails the test.
-    int wait_for_end();
-    int finish(); // brings it back each time it stops, until it ends
-    terminal(const terminal&) = delete;
-    terminal& operator=(const terminal&) = delete;
-    ~terminal();
-};
-
-void no_op(int /*signal*/)
+// The terminal's settings as the program left them at its end, which the
+// shell reported before it did anything to them.
+std::string left_at_end(const terminal& t)
 {
+    return t.end ? describe(t.end->left) : "(the shell reported no end)";
 }
 
-// LeakSanitizer's check at exit stops the program with ptrace, and a stop
-// signal that comes then (Ctrl+Z just after the key) hangs the check. Leaks
-// are left to the runs on files and to memcheck. AddressSanitizer's own
-// handlers for SIGSEGV, SIGBUS and SIGFPE would turn those signals, sent by
-// a test, into a report and exit 1.
-std::string sanitizer_options()
+std::string left_at_stop(const terminal& t)
 {
-    const char* given = std::getenv("ASAN_OPTIONS");
-    return (given != nullptr ? std::string(given) + ":" : std::string()) +
-           "detect_leaks=0:handle_segv=0:handle_sigbus=0:handle_sigfpe=0";
+    return t.at_stop ? describe(*t.at_stop) : "(the shell reported no stop)";
 }
 
-// Fills buffer with size bytes from fd unless time is up first.
-bool read_within(int fd, void* buffer, std::size_t size, std::chrono::milliseconds within)
+const char* name_of(shell s)
 {
-    const auto deadline = clock::now() + within;
-    auto* const bytes = static_cast<char*>(buffer);
-    std::size_t got = 0;
-    while (got < size) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now());
-        pollfd p{fd, POLLIN, 0};
-        if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) != 1) {
-            return false;
-        }
-        const ssize_t n = read(fd, bytes + got, size - got);
-        if (n <= 0) {
-            return false;
-        }
-        got += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-[[noreturn]] void run_program(int tty, start how, const std::string& asan_options)
-{
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    setpgid(0, 0);
-    if (!how.background) {
-        tcsetpgrp(tty, getpid()); // allowed from the background: SIGTTOU is ignored still
-    }
-    if (how.nonblocking) {
-        fcntl(tty, F_SETFL, fcntl(tty, F_GETFL) | O_NONBLOCK);
-    }
-    for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGTTOU, SIGCHLD}) {
-        signal(s, SIG_DFL);
-    }
-    setenv("ASAN_OPTIONS", asan_options.c_str(), 1);
-    dup2(tty, STDIN_FILENO);
-    dup2(tty, STDOUT_FILENO);
-    dup2(tty, STDERR_FILENO);
-    execl(LIST_TRANSFORM, LIST_TRANSFORM, static_cast<char*>(nullptr));
-    _exit(127);
-}
-
-// The next command, or 0 once the program has ended or been continued
-// without one. SIGCHLD is let through only inside ppoll, so that a change
-// that comes just before the wait still wakes it.
-char next_command(int command, pid_t program)
-{
-    sigset_t asleep;
-    sigemptyset(&asleep);
-    pollfd p{command, POLLIN, 0};
-    for (;;) {
-        if (ppoll(&p, 1, nullptr, &asleep) == 1) {
-            char c = 0;
-            return read(command, &c, 1) == 1 ? c : '\0';
-        }
-        siginfo_t info{};
-        if (waitid(P_PID, static_cast<id_t>(program), &info,
-                   WEXITED | WCONTINUED | WNOHANG | WNOWAIT) == 0 &&
-            info.si_pid != 0) {
-            return '\0';
-        }
-    }
-}
-
-[[noreturn]] void stand_in_shell(const char* name, start how, int report, int command)
-{
-    const std::string asan_options = sanitizer_options();
-    sigset_t child;
-    sigemptyset(&child);
-    sigaddset(&child, SIGCHLD);
-    sigprocmask(SIG_SETMASK, &child, nullptr);
-    signal(SIGTTOU, SIG_IGN); // as shells do, to take the terminal back
-    struct sigaction woken {};
-    woken.sa_handler = no_op; // a program that ends wakes the wait for a command
-    sigaction(SIGCHLD, &woken, nullptr);
-    setsid();
-    const int tty = open(name, O_RDWR); // becomes the controlling terminal
-    const rlimit no_core{0, 0};
-    setrlimit(RLIMIT_CORE, &no_core);
-    const pid_t program = fork();
-    if (program == 0) {
-        run_program(tty, how, asan_options);
-    }
-    setpgid(program, program);
-    write(report, &program, sizeof program);
-    int status = 0;
-    rusage usage{};
-    for (;;) {
-        const pid_t waited = wait4(program, &status, WUNTRACED | WCONTINUED, &usage);
-        if ((waited < 0 && errno == EINTR) || (waited == program && WIFCONTINUED(status))) {
-            continue;
-        }
-        if (waited != program || !WIFSTOPPED(status)) {
-            break;
-        }
-        tcsetpgrp(tty, getpgrp());
-        write(report, "T", 1);
-        const char c = next_command(command, program);
-        if (c != '\0') {
-            if (c == 'f') {
-                tcsetpgrp(tty, program);
-            }
-            kill(-program, SIGCONT);
-        }
-    }
-    const end_report end{static_cast<long>(cpu_time(usage).count()), fcntl(tty, F_GETFL)};
-    write(report, "E", 1);
-    write(report, &end, sizeof end);
-    if (WIFSIGNALED(status)) {
-        signal(WTERMSIG(status), SIG_DFL);
-        kill(getpid(), WTERMSIG(status));
-    }
-    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 126);
-}
-
-terminal::terminal(start how)
-{
-    master = posix_openpt(O_RDWR | O_NOCTTY);
-    grantpt(master);
-    unlockpt(master);
-    const std::string name = ptsname(master);
-    slave = open(name.c_str(), O_RDWR | O_NOCTTY);
-
-    // Settings no terminal starts with, so that putting back defaults would
-    // not pass for putting back what was found.
-    tcgetattr(slave, &found);
-    found.c_lflag &= ~(ECHOCTL | ECHOK);
-    found.c_cc[VTIME] = 7;
-    found.c_cc[VMIN] = 3;
-    tcsetattr(slave, TCSANOW, &found);
-    tcgetattr(slave, &found);
-
-    // Only the shell keeps these: the program does not hold them open.
-    int report_pipe[2];
-    int command_pipe[2];
-    if (pipe2(report_pipe, O_CLOEXEC) != 0 || pipe2(command_pipe, O_CLOEXEC) != 0) {
-        return;
-    }
-    shell = fork();
-    if (shell == 0) {
-        close(report_pipe[0]);
-        close(command_pipe[1]);
-        stand_in_shell(name.c_str(), how, report_pipe[1], command_pipe[0]);
-    }
-    close(report_pipe[1]);
-    close(command_pipe[0]);
-    reports = report_pipe[0];
-    commands = command_pipe[1];
-    if (!read_within(reports, &program, sizeof program, patience)) {
-        ADD_FAILURE() << "the stand-in shell reported no program";
-        program = -1;
-    }
-}
-
-bool terminal::stopped()
-{
-    pollfd p{reports, POLLIN, 0};
-    char c = 0;
-    if (poll(&p, 1, static_cast<int>(std::chrono::milliseconds(patience).count())) != 1 ||
-        read(reports, &c, 1) != 1) {
-        return false;
-    }
-    ended = c == 'E';
-    return c == 'T';
-}
-
-void terminal::command(char c) const
-{
-    write(commands, &c, 1);
-}
-
-int terminal::wait_for_end()
-{
-    const std::optional<int> status = ::wait_for_end(shell, program);
-    shell = -1;
-    char c = 0;
-    while (!ended && read_within(reports, &c, 1, patience)) {
-        ended = c == 'E';
-    }
-    end_report report{};
-    if (ended && read_within(reports, &report, sizeof report, patience)) {
-        end = report;
-    }
-    return status.value_or(-1);
-}
-
-int terminal::finish()
-{
-    while (stopped()) {
-        command('f');
-    }
-    return wait_for_end();
-}
-
-// A test that failed half-way leaves no program and no shell behind.
-terminal::~terminal()
-{
-    close(commands);
-    if (shell > 0) {
-        if (program > 0) {
-            kill(-program, SIGKILL);
-        }
-        kill(shell, SIGKILL);
-        waitpid(shell, nullptr, 0);
-    }
-    close(reports);
-    close(master);
-    close(slave);
-}
-
-// Reads what the terminal shows until want bytes have come or time is up.
-// It looks at least once, however late it is scheduled.
-std::string read_screen(int master, std::size_t want, std::chrono::milliseconds within)
-{
-    std::string screen;
-    const auto deadline = clock::now() + within;
-    do {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now());
-        pollfd p{master, POLLIN, 0};
-        if (poll(&p, 1, static_cast<int>(std::max(left.count(), decltype(left.count()){0}))) == 1) {
-            char buffer[256];
-            const ssize_t n = read(master, buffer, sizeof buffer);
-            if (n <= 0) {
-                break;
-            }
-            screen.append(buffer, static_cast<std::size_t>(n));
-        }
-    } while (screen.size() < want && clock::now() < deadline);
-    return screen;
-}
-
-// True once the program has switched echo off: it is waiting for the key.
-bool waits_without_echo(int slave)
-{
-    const auto deadline = clock::now() + patience;
-    termios now{};
-    while (clock::now() < deadline) {
-        if (tcgetattr(slave, &now) == 0 && (now.c_lflag & (ECHO | ICANON)) == 0) {
-            return true;
-        }
-        std::this_thread::sleep_for(poll_interval);
-    }
-    return false;
-}
-
-std::string describe(const termios& t)
-{
-    std::ostringstream s;
-    s << std::hex << "iflag " << t.c_iflag << " oflag " << t.c_oflag << " cflag " << t.c_cflag
-      << " lflag " << t.c_lflag << " cc";
-    for (const cc_t c : t.c_cc) {
-        s << ' ' << static_cast<int>(c);
-    }
-    s << " speed " << cfgetispeed(&t) << '/' << cfgetospeed(&t);
-    return s.str();
-}
-
-std::string settings(int slave)
-{
-    termios t{};
-    tcgetattr(slave, &t);
-    return describe(t);
-}
-
-// Input that nobody has read yet and that a shell would get next.
-std::string pending_input(int slave)
-{
-    termios t{};
-    tcgetattr(slave, &t);
-    t.c_lflag &= ~ICANON; // a partial line counts too
-    t.c_cc[VMIN] = 0;
-    t.c_cc[VTIME] = 0;
-    tcsetattr(slave, TCSANOW, &t);
-    char buffer[64];
-    const ssize_t n = read(slave, buffer, sizeof buffer);
-    return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+    return s == shell::bash ? "bash" : "dash";
 }
 
 class KeyAtTerminal : public testing::TestWithParam<key> {};
@@ -404,7 +70,7 @@ TEST_P(KeyAtTerminal, ShowsBothListingsThenOneKeyEndsItAndTheTerminalIsAsFound)
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(read_screen(t.master, 1, quiet), "") << "nothing echoed";
-    EXPECT_EQ(settings(t.slave), describe(t.found));
+    EXPECT_EQ(left_at_end(t), describe(t.found));
     EXPECT_EQ(pending_input(t.slave), "") << "nothing left for the shell";
 }
 
@@ -424,7 +90,7 @@ TEST(NonBlockingTerminal, StillWaitsAsleepAfterAPauseThenAKeyEndsIt)
     constexpr std::chrono::milliseconds pause{500};
     std::this_thread::sleep_for(pause);
     EXPECT_EQ(waitpid(t.shell, nullptr, WNOHANG), 0) << "it ended without a key";
-    EXPECT_EQ(read_screen(t.reports, 1, poll_interval), "") << "it stopped";
+    EXPECT_EQ(t.next_report(std::chrono::milliseconds(1)), '\0') << "it stopped or ended";
 
     ASSERT_EQ(write(t.master, "x", 1), 1);
     const int status = t.wait_for_end();
@@ -434,7 +100,7 @@ TEST(NonBlockingTerminal, StillWaitsAsleepAfterAPauseThenAKeyEndsIt)
     ASSERT_TRUE(t.end) << "the shell did not report the end";
     EXPECT_LT(std::chrono::microseconds(t.end->cpu_us), pause / 2) << "it spun while it waited";
     EXPECT_NE(t.end->flags & O_NONBLOCK, 0) << "the flag it shares was changed";
-    EXPECT_EQ(settings(t.slave), describe(t.found));
+    EXPECT_EQ(left_at_end(t), describe(t.found));
 }
 
 // How the wait is brought to an end.
@@ -477,7 +143,7 @@ TEST_P(SignalDuringWait, EndsTheProgramByThatSignalAndTheTerminalIsAsFound)
         ASSERT_TRUE(t.stopped()) << "in the background it stops again";
     }
     if (e.state != before::waiting) {
-        EXPECT_EQ(settings(t.slave), describe(t.found)) << "while stopped";
+        EXPECT_EQ(left_at_stop(t), describe(t.found)) << "while stopped";
     }
 
     if (e.keys.empty()) {
@@ -493,7 +159,7 @@ TEST_P(SignalDuringWait, EndsTheProgramByThatSignalAndTheTerminalIsAsFound)
 
     ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
     EXPECT_EQ(WTERMSIG(status), e.expected) << strsignal(WTERMSIG(status));
-    EXPECT_EQ(settings(t.slave), describe(t.found));
+    EXPECT_EQ(left_at_end(t), describe(t.found));
 }
 
 // The keys that end a program, then every signal that a program can catch
@@ -543,18 +209,20 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringWait, testing::ValuesIn(endings())
                              return info.param.name;
                          });
 
-// How the program comes to be stopped, and how it is brought back to its
-// wait.
-enum class stop {
-    ctrl_z,          // during the wait
-    sigstop,         // during the wait, by a stop it cannot catch
-    background_start // started in the background
+// How the program comes to leave its wait for a while, and how it is
+// brought back to it.
+enum class pause {
+    ctrl_z,           // stopped during the wait
+    sigstop,          // stopped during the wait by a signal it cannot catch
+    background_start, // started in the background, where it stops
+    sigcont,          // not stopped, yet continued from elsewhere (kill -CONT)
 };
 
 struct resumption {
-    const char* name;
-    stop how;
+    std::string name;
+    pause how;
     bool bg_first; // continued in the background before fg
+    shell plays;
 };
 
 void PrintTo(const resumption& r, std::ostream* out)
@@ -564,41 +232,49 @@ void PrintTo(const resumption& r, std::ostream* out)
 
 class Suspend : public testing::TestWithParam<resumption> {};
 
-TEST_P(Suspend, StoppedWithTheTerminalAsFoundAndWaitsAgainInTheForegroundKeepingChanges)
+TEST_P(Suspend, WaitsAgainInTheForegroundAndLeavesTheTerminalAsFoundKeepingChanges)
 {
     const resumption& r = GetParam();
-    terminal t({.background = r.how == stop::background_start});
+    terminal t({.background = r.how == pause::background_start, .plays = r.plays});
     ASSERT_GT(t.program, 0);
-    if (r.how != stop::background_start) {
+    if (r.how != pause::background_start) {
         read_screen(t.master, with_crlf(expected_output).size(), patience);
         ASSERT_TRUE(waits_without_echo(t.slave));
     }
-    if (r.how == stop::ctrl_z) {
-        ASSERT_EQ(write(t.master, "\x1A", 1), 1);
-    } else if (r.how == stop::sigstop) {
-        kill(t.program, SIGSTOP);
-    }
-    ASSERT_TRUE(t.stopped());
-    if (r.how == stop::sigstop) {
-        // The waiting mode stays on; the shell puts back its own settings,
-        // as bash does when a job stops.
-        tcsetattr(t.slave, TCSANOW, &t.found);
-    } else {
-        EXPECT_EQ(settings(t.slave), describe(t.found)) << "while stopped";
-    }
-    if (r.bg_first) {
-        t.command('b');
-        ASSERT_TRUE(t.stopped()) << "in the background it stops again";
-        EXPECT_EQ(settings(t.slave), describe(t.found)) << "while in the background";
-    }
-
-    // What the user sets while it is stopped is what it leaves behind.
     termios changed = t.found;
-    changed.c_iflag ^= IXON;
-    tcsetattr(t.slave, TCSANOW, &changed);
-    tcgetattr(t.slave, &changed);
-    read_screen(t.master, 1, quiet);
-    t.command('f');
+    if (r.how == pause::sigcont) {
+        kill(t.program, SIGCONT);
+        EXPECT_EQ(t.next_report(quiet), '\0') << "it stopped or ended";
+    } else {
+        if (r.how == pause::ctrl_z) {
+            ASSERT_EQ(write(t.master, "\x1A", 1), 1);
+        } else if (r.how == pause::sigstop) {
+            kill(t.program, SIGSTOP);
+        }
+        ASSERT_TRUE(t.stopped());
+        // Stopped by a signal it cannot catch, it leaves the waiting mode
+        // on; otherwise the terminal is as it was found.
+        if (r.how != pause::sigstop) {
+            EXPECT_EQ(left_at_stop(t), describe(t.found)) << "while stopped";
+        }
+        if (r.bg_first) {
+            t.command('b');
+            ASSERT_TRUE(t.stopped()) << "in the background it stops again";
+            if (r.how != pause::sigstop) {
+                EXPECT_EQ(left_at_stop(t), describe(t.found)) << "while in the background";
+            }
+        }
+        // What the user sets while it is stopped is what it leaves behind;
+        // but not where the waiting mode is still on (SIGSTOP, under dash),
+        // which the user cannot see to change.
+        if (r.how != pause::sigstop || r.plays == shell::bash) {
+            changed.c_iflag ^= IXON;
+            tcsetattr(t.slave, TCSANOW, &changed);
+            tcgetattr(t.slave, &changed);
+        }
+        read_screen(t.master, 1, quiet);
+        t.command('f');
+    }
     ASSERT_TRUE(waits_without_echo(t.slave)) << "once in the foreground";
     ASSERT_EQ(write(t.master, "x", 1), 1);
     const int status = t.wait_for_end();
@@ -606,70 +282,228 @@ TEST_P(Suspend, StoppedWithTheTerminalAsFoundAndWaitsAgainInTheForegroundKeeping
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(read_screen(t.master, 1, quiet), "") << "nothing echoed";
-    EXPECT_EQ(settings(t.slave), describe(changed));
+    EXPECT_EQ(left_at_end(t), describe(changed));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Resume, Suspend,
-    testing::Values(resumption{"ctrl_z_fg", stop::ctrl_z, false},
-                    resumption{"ctrl_z_bg_fg", stop::ctrl_z, true},
-                    resumption{"sigstop_fg", stop::sigstop, false},
-                    resumption{"sigstop_bg_fg", stop::sigstop, true},
-                    resumption{"background_start_fg", stop::background_start, false},
-                    resumption{"background_start_bg_fg", stop::background_start, true}),
-    [](const testing::TestParamInfo<resumption>& info) { return info.param.name; });
-
-// A key or Ctrl+C, and a Ctrl+Z, microseconds apart in either order: the
-// program may stop on the way, but once brought back it ends as the key or
-// Ctrl+C says, and the terminal is as found. The first wrong try ends the
-// test, and says which it was.
-TEST(Races, KeyOrCtrlCAndCtrlZCloseTogetherLeaveTheTerminalAsFound)
+std::vector<resumption> resumptions()
 {
-    constexpr int tries = 300;
-    for (int i = 0; i < tries; ++i) {
-        const bool key = i % 2 == 0;
-        const bool ctrl_z_first = i % 4 >= 2;
-        const auto gap = std::chrono::microseconds(i % 7 * 20);
-        const std::string ending = key ? "key" : "Ctrl+C";
-        SCOPED_TRACE("try " + std::to_string(i) + ": " + (ctrl_z_first ? "Ctrl+Z" : ending) +
-                     ", then " + (ctrl_z_first ? ending : "Ctrl+Z") + " " +
-                     std::to_string(gap.count()) + " us later");
-        terminal t;
+    std::vector<resumption> rows;
+    for (const shell plays : {shell::bash, shell::dash}) {
+        const std::string under = std::string("_") + name_of(plays);
+        rows.push_back({"ctrl_z_fg" + under, pause::ctrl_z, false, plays});
+        rows.push_back({"ctrl_z_bg_fg" + under, pause::ctrl_z, true, plays});
+        rows.push_back({"sigstop_fg" + under, pause::sigstop, false, plays});
+        rows.push_back({"sigstop_bg_fg" + under, pause::sigstop, true, plays});
+        rows.push_back({"background_start_fg" + under, pause::background_start, false, plays});
+        rows.push_back({"background_start_bg_fg" + under, pause::background_start, true, plays});
+        rows.push_back({"sigcont" + under, pause::sigcont, false, plays});
+    }
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Resume, Suspend, testing::ValuesIn(resumptions()),
+                         [](const testing::TestParamInfo<resumption>& info) {
+                             return info.param.name;
+                         });
+
+// What a race is made of: something typed at the terminal, or a signal
+// sent from elsewhere.
+enum class event { key, ctrl_z, ctrl_c, sigtstp, sigint, sighup, sigcont };
+
+// The bytes typed, or nothing for a signal sent with kill().
+const char* typed(event e)
+{
+    switch (e) {
+    case event::key:
+        return "x";
+    case event::ctrl_z:
+        return "\x1A";
+    case event::ctrl_c:
+        return "\x03";
+    default:
+        return nullptr;
+    }
+}
+
+int signal_of(event e)
+{
+    switch (e) {
+    case event::ctrl_z:
+    case event::sigtstp:
+        return SIGTSTP;
+    case event::ctrl_c:
+    case event::sigint:
+        return SIGINT;
+    case event::sighup:
+        return SIGHUP;
+    case event::sigcont:
+        return SIGCONT;
+    default:
+        return 0;
+    }
+}
+
+// The signal that an event ends the program by, if any.
+int ends_by(event e)
+{
+    const int s = signal_of(e);
+    return s == SIGTSTP || s == SIGCONT ? 0 : s;
+}
+
+void happen(const terminal& t, event e)
+{
+    if (const char* bytes = typed(e)) {
+        EXPECT_EQ(write(t.master, bytes, 1), 1);
+    } else {
+        kill(t.program, signal_of(e));
+    }
+}
+
+struct race {
+    std::string name;
+    event first;
+    event second;
+    bool then_key; // a key after both, which may leave it waiting for one
+    int tries;
+    shell plays;
+};
+
+void PrintTo(const race& r, std::ostream* out)
+{
+    *out << r.name;
+}
+
+// Brings the program back each time it stops, checking that it stopped
+// with the terminal as found, and types a key whenever, back in the
+// foreground, it waits for one again, until it ends. It must stop or end
+// within patience of each step, or the test fails saying it went on
+// waiting. The status it ended with, or -1.
+int bring_to_end(terminal& t)
+{
+    bool continued = false;
+    auto deadline = clock::now() + patience;
+    while (clock::now() < deadline) {
+        const char report = t.next_report(std::chrono::milliseconds(1));
+        termios now{};
+        if (report == 'E') {
+            return t.wait_for_end();
+        }
+        if (report == 'T') {
+            EXPECT_EQ(left_at_stop(t), describe(t.found)) << "while stopped";
+            t.command('f');
+            continued = true;
+            deadline = clock::now() + patience;
+        } else if (continued && tcgetattr(t.slave, &now) == 0 && waiting_mode(now)) {
+            EXPECT_EQ(write(t.master, "x", 1), 1);
+            continued = false;
+            deadline = clock::now() + patience;
+        }
+    }
+    int unread = 0;
+    ioctl(t.slave, FIONREAD, &unread);
+    ADD_FAILURE() << "it neither stopped nor ended: still waiting, the terminal "
+                  << settings(t.slave) << ", " << unread << " bytes of input unread";
+    return -1;
+}
+
+// Two events close together: the program may stop on the way, but once
+// brought back it ends as they say, and the terminal is as found whenever
+// it stops and when it ends. A key and an ending signal may end it either
+// way. The window that a fault leaves is a few microseconds wide and lies
+// where the program's wake-up falls, some 5 to 35 us after the first event
+// here, loaded or not: each gap from 0 to 49 us is tried over and over; at
+// 0, two things typed go in one write. The first wrong try ends the test,
+// and says which it was.
+class Races : public testing::TestWithParam<race> {};
+
+TEST_P(Races, CloseTogetherTheyLeaveTheTerminalAsFound)
+{
+    const race& r = GetParam();
+    const int ending = ends_by(r.first) != 0 ? ends_by(r.first) : ends_by(r.second);
+    const bool key = r.first == event::key || r.second == event::key;
+    for (int i = 0; i < r.tries && !HasFailure(); ++i) {
+        const auto gap = std::chrono::microseconds(i % 50);
+        SCOPED_TRACE("try " + std::to_string(i) + ", " + std::to_string(gap.count()) + " us apart");
+        terminal t({.plays = r.plays});
         ASSERT_GT(t.program, 0);
         read_screen(t.master, with_crlf(expected_output).size(), patience);
         ASSERT_TRUE(waits_without_echo(t.slave));
 
-        const auto end_it = [&t, key] {
-            if (key) {
-                EXPECT_EQ(write(t.master, "x", 1), 1);
-            } else {
-                kill(t.program, SIGINT);
-            }
-        };
-        const auto apart = [gap] {
-            const auto until = clock::now() + gap;
-            while (clock::now() < until) {
-            }
-        };
-        if (ctrl_z_first) {
-            kill(t.program, SIGTSTP);
-            apart();
-            end_it();
+        if (typed(r.first) != nullptr && typed(r.second) != nullptr && gap.count() == 0) {
+            const std::string both = std::string(typed(r.first)) + typed(r.second);
+            EXPECT_EQ(write(t.master, both.data(), both.size()), 2);
         } else {
-            end_it();
-            apart();
-            kill(t.program, SIGTSTP);
+            happen(t, r.first);
+            for (const auto until = clock::now() + gap; clock::now() < until;) {
+            }
+            happen(t, r.second);
         }
-        const int status = t.finish();
+        if (r.then_key) {
+            happen(t, event::key);
+        }
+        const int status = bring_to_end(t);
 
-        if (key) {
-            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        if (ending != 0 && !(key && WIFEXITED(status))) {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == ending) << "status " << status;
         } else {
-            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << "status " << status;
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
         }
-        ASSERT_EQ(settings(t.slave), describe(t.found));
+        EXPECT_EQ(left_at_end(t), describe(t.found));
     }
 }
+
+std::vector<race> races()
+{
+    struct order {
+        const char* name;
+        event first;
+        event second;
+        bool then_key;
+        int tries;
+    };
+    const order orders[] = {
+        // A signal that stops it, sent from elsewhere, just before or after
+        // a key or one that ends it.
+        {"key_then_sigtstp", event::key, event::sigtstp, false, 300},
+        {"sigtstp_then_key", event::sigtstp, event::key, false, 300},
+        {"sigint_then_sigtstp", event::sigint, event::sigtstp, false, 300},
+        {"sigtstp_then_sigint", event::sigtstp, event::sigint, false, 300},
+        // Typed together: Ctrl+Z and Ctrl+C throw away what is typed but
+        // not yet read, the key that woke the wait too. The window is the
+        // narrowest, between waking and reading: more tries of that order.
+        {"key_then_ctrl_z", event::key, event::ctrl_z, false, 900},
+        {"ctrl_z_then_key", event::ctrl_z, event::key, false, 300},
+        {"key_then_ctrl_c", event::key, event::ctrl_c, false, 900},
+        {"ctrl_c_then_key", event::ctrl_c, event::key, false, 300},
+        // A continue from elsewhere (kill -CONT, or fg after a SIGSTOP),
+        // and at once a signal that ends or stops it, as Ctrl+C and Ctrl+Z
+        // send them, or a hang-up; the continue first is where a window
+        // would lie, and gets more tries. A stop that the continue comes
+        // after may be undone by it, and the program go on waiting.
+        {"sigcont_then_sigint", event::sigcont, event::sigint, false, 600},
+        {"sigint_then_sigcont", event::sigint, event::sigcont, false, 300},
+        {"sigcont_then_sighup", event::sigcont, event::sighup, false, 600},
+        {"sighup_then_sigcont", event::sighup, event::sigcont, false, 300},
+        {"sigcont_then_sigtstp", event::sigcont, event::sigtstp, false, 600},
+        {"sigtstp_then_sigcont", event::sigtstp, event::sigcont, true, 300},
+    };
+    std::vector<race> rows;
+    for (const shell plays : {shell::bash, shell::dash}) {
+        std::transform(std::begin(orders), std::end(orders), std::back_inserter(rows),
+                       [plays](const order& o) {
+                           return race{std::string(o.name) + "_" + name_of(plays),
+                                       o.first,
+                                       o.second,
+                                       o.then_key,
+                                       o.tries,
+                                       plays};
+                       });
+    }
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(CloseTogether, Races, testing::ValuesIn(races()),
+                         [](const testing::TestParamInfo<race>& info) { return info.param.name; });
 
 } // namespace
 #endif
