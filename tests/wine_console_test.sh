@@ -7,10 +7,18 @@ set -u
 . "$(dirname "$0")/test_script.sh"
 status=$scratch/status
 : >"$status"
-# A tmux server of the test's own, on a socket in its scratch folder, ended
-# with the test.
+# A tmux server of the test's own, on a socket in its scratch folder: a
+# child of this script, not a daemon, so that it ends with the test however
+# the test ends, killed by CTest's timeout included.
 tmux() { command tmux -S "$scratch/tmux" "$@"; }
-trap 'tmux kill-server 2>/dev/null; rm -rf "$scratch"' EXIT
+tmux -D &
+trap 'tmux kill-server 2>/dev/null; wait; rm -rf "$scratch"' EXIT
+waited=0
+until [ -S "$scratch/tmux" ]; do
+  waited=$((waited + 1))
+  [ "$waited" -le 100 ] || { echo "the tmux server did not start"; exit 1; }
+  sleep 0.1
+done
 
 # shellcheck disable=SC2016 # expanded by the shell in the pane
 tmux new-session -d -x 120 -y 10 sh -c '"$@"; echo $? > "$0"; sleep 30' "$status" "$@"
