@@ -23,6 +23,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 
 # Programs of the build run under Wine, in a prefix of the build's own.
+cmake_path(SET wine_run NORMALIZE "${CMAKE_CURRENT_LIST_DIR}/../tools/wine-run")
 set(CMAKE_CROSSCOMPILING_EMULATOR
-    env WINEPREFIX=${CMAKE_BINARY_DIR}/wine WINELOADER=${wine_loader}
-        ${CMAKE_CURRENT_LIST_DIR}/wine-run)
+    env WINEPREFIX=${CMAKE_BINARY_DIR}/wine WINELOADER=${wine_loader} ${wine_run})

@@ -17,9 +17,9 @@ foreach(dir IN LISTS lint_dirs)
 endforeach()
 # Files for another platform are not in this build's compile database.
 if(WIN32)
-  list(FILTER own_sources EXCLUDE REGEX "/(src/posix/getch|tests/run_posix|tests/terminal_harness)\\.cpp$")
+  list(FILTER own_sources EXCLUDE REGEX "/(src/posix/getch|tests/support_posix|tests/terminal_harness)\\.cpp$")
 else()
-  list(FILTER own_sources EXCLUDE REGEX "/tests/(run_windows|stand_in)\\.(cpp|h)$")
+  list(FILTER own_sources EXCLUDE REGEX "/tests/(support_windows|stand_in)\\.(cpp|h)$")
 endif()
 set(own_cpp ${own_sources})
 list(FILTER own_cpp INCLUDE REGEX "\\.cpp$")
@@ -52,7 +52,7 @@ find_program(SHELLCHECK shellcheck)
 if(SHELLCHECK)
   file(GLOB scripts CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/*.sh)
   add_test(NAME shellcheck
-           COMMAND ${SHELLCHECK} -x ${scripts} cmake/wine-run .ci/run
+           COMMAND ${SHELLCHECK} -x ${scripts} tools/wine-run .ci/run
            WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
   set_tests_properties(shellcheck PROPERTIES LABELS lint)
 endif()
