@@ -25,7 +25,6 @@ string(REPLACE "\n\n" "\n.\n" licence "${licence}")
 string(REPLACE "\n" "\n " licence_text " ${licence}")
 configure_file(doc/copyright.in ${debian_doc}/copyright @ONLY)
 
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${debian_maintainer}")
 string(TIMESTAMP release_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
 configure_file(doc/changelog.in ${debian_doc}/changelog @ONLY)
 find_program(GZIP gzip)

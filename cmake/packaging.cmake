@@ -1,67 +1,84 @@
-# The packages, made by cpack from what cmake --install puts in place
-# (install.cmake): a ZIP for Windows; a .deb and a .tar.gz for Linux. Each
-# comes with a SHA-256 checksum file beside it, and is the same bit for bit
-# however often it is built from the same commit (see source_date.cmake).
-# package_files lists the packages cpack makes, by their exact paths.
+# The packages, made by the "packages" target from what cmake --install puts
+# in place (install.cmake): a ZIP for Windows; a .tar.gz, and a .deb where
+# dpkg is at hand, for Linux; each with a SHA-256 checksum file beside it.
+# They are written by tools that take owners, order, times and modes as
+# options (write_packages.cmake), so that a build of one commit gives the
+# same bytes whoever builds it, wherever, under any umask, time zone, locale
+# or file system. package_files lists them by their exact paths.
 
-set(CPACK_PACKAGE_NAME list_transform)
-set(CPACK_PACKAGE_VENDOR "${PROJECT_VENDOR}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "console demonstration of std::transform on a std::list")
-set(CPACK_STRIP_FILES ON)
-set(CPACK_PACKAGE_CHECKSUM SHA256)
-if(WIN32)
-  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
-    set(CPACK_SYSTEM_NAME win64)
-  else()
-    set(CPACK_SYSTEM_NAME win32)
-  endif()
-else()
-  set(CPACK_SYSTEM_NAME ${CMAKE_SYSTEM_NAME})
-endif()
-set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME})
-
-if(WIN32)
-  set(CPACK_GENERATOR ZIP)
-  set(package_files ${PROJECT_BINARY_DIR}/${CPACK_PACKAGE_FILE_NAME}.zip)
-else()
-  set(CPACK_GENERATOR TGZ)
-  set(package_files ${PROJECT_BINARY_DIR}/${CPACK_PACKAGE_FILE_NAME}.tar.gz)
-  # A .deb where dpkg is at hand, for its architecture.
-  find_program(DPKG dpkg)
-  if(DPKG)
-    execute_process(COMMAND ${DPKG} --print-architecture OUTPUT_VARIABLE debian_architecture
-                    OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-    list(APPEND CPACK_GENERATOR DEB)
-    set(CPACK_DEBIAN_FILE_NAME ${debian_package}_${PROJECT_VERSION}_${debian_architecture}.deb)
-    list(APPEND package_files ${PROJECT_BINARY_DIR}/${CPACK_DEBIAN_FILE_NAME})
-  endif()
-endif()
-
-set(CPACK_DEBIAN_PACKAGE_NAME ${debian_package})
-set(CPACK_DEBIAN_PACKAGE_SECTION education)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# lintian says hardening-no-fortify-functions (info) of the program although
-# it is built with _FORTIFY_SOURCE (see hardening.cmake): its calls that
-# have checked variants (read, memset) are all proved safe when compiled,
-# so none is left to check at run time. The hardening test shows the flag
-# at work on a probe that needs the checks.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+set(package_name list_transform)
+set(package_summary "console demonstration of std::transform on a std::list")
+set(package_description
     "A small console program that shows the C++ standard library's
 std::transform at work on a std::list. It fills a list with the integers 0
 to 9, prints it under a Russian heading, replaces every element by its
 square, prints the list again under a second heading and waits for one key.
-.
+
 The headings are written in code page 866, as a Russian Windows console
 expects; on a UTF-8 terminal run it under luit to read them.")
 
-# Read by cpack for each package it makes: which components go in, the
-# time stamps, and what a .deb still lacks.
-set(elf_strip)
-if(NOT WIN32)
-  set(elf_strip ${CMAKE_STRIP})
+set(package_kinds)
+set(package_files)
+if(WIN32)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(package_system win64)
+  else()
+    set(package_system win32)
+  endif()
+  set(zip_folder ${package_name}-${PROJECT_VERSION}-${package_system})
+  list(APPEND package_kinds zip)
+  list(APPEND package_files ${PROJECT_BINARY_DIR}/${zip_folder}.zip)
+else()
+  set(tgz_folder ${package_name}-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME})
+  list(APPEND package_kinds tgz)
+  list(APPEND package_files ${PROJECT_BINARY_DIR}/${tgz_folder}.tar.gz)
+  # The .deb where dpkg is at hand: its architecture, and the libraries the
+  # program needs as dependencies.
+  find_program(DPKG dpkg)
+  find_program(DPKG_DEB dpkg-deb)
+  find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
+  if(DPKG AND DPKG_DEB AND DPKG_SHLIBDEPS)
+    execute_process(COMMAND ${DPKG} --print-architecture OUTPUT_VARIABLE debian_architecture
+                    OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    set(deb_file ${debian_package}_${PROJECT_VERSION}_${debian_architecture}.deb)
+    list(APPEND package_kinds deb)
+    list(APPEND package_files ${PROJECT_BINARY_DIR}/${deb_file})
+  endif()
 endif()
-configure_file(cmake/cpack_options.cmake.in cpack_options.cmake @ONLY)
-set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/cpack_options.cmake)
-set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/cpack_staged.cmake)
-include(CPack)
+find_program(TAR tar)
+find_program(ZIP zip)
+find_program(GZIP gzip)
+
+# What write_packages.cmake is to write, as this configure found it.
+string(REPLACE ";" " " package_kinds_text "${package_kinds}")
+file(CONFIGURE OUTPUT write_packages.cmake @ONLY CONTENT [[
+# Made by packaging.cmake: the settings of this build's packages.
+set(binary_dir [=[@PROJECT_BINARY_DIR@]=])
+set(kinds @package_kinds_text@)
+set(version [=[@PROJECT_VERSION@]=])
+set(epoch [=[@source_date_epoch@]=])
+set(strip [=[@CMAKE_STRIP@]=])
+set(tar [=[@TAR@]=])
+set(gzip [=[@GZIP@]=])
+set(zip [=[@ZIP@]=])
+set(zip_folder [=[@zip_folder@]=])
+set(tgz_folder [=[@tgz_folder@]=])
+set(deb_file [=[@deb_file@]=])
+set(dpkg_deb [=[@DPKG_DEB@]=])
+set(dpkg_shlibdeps [=[@DPKG_SHLIBDEPS@]=])
+set(debian_package [=[@debian_package@]=])
+set(debian_architecture [=[@debian_architecture@]=])
+set(debian_maintainer [=[@debian_maintainer@]=])
+set(summary [=[@package_summary@]=])
+set(description [=[@package_description@]=])
+include([=[@PROJECT_SOURCE_DIR@/cmake/write_packages.cmake]=])
+]])
+add_custom_target(packages
+                  COMMAND ${CMAKE_COMMAND} -P ${PROJECT_BINARY_DIR}/write_packages.cmake
+                  COMMENT "Writing the packages" VERBATIM)
+add_dependencies(packages list_transform)
+foreach(target IN ITEMS man_page debian_changelog)
+  if(TARGET ${target})
+    add_dependencies(packages ${target})
+  endif()
+endforeach()

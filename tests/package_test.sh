@@ -1,5 +1,5 @@
 #!/bin/sh
-# A package as a user meets it, PACKAGE being the file cpack made:
+# A package as a user meets it, PACKAGE being the file the build made:
 #   package_test.sh zip PACKAGE EXPECTED COMMAND...
 #     unpacked into an empty folder, its .exe run from there by COMMAND
 #     (Wine), on an English Windows too, with and without the opt-in

@@ -1,6 +1,7 @@
-# The packages proved as a user would use them, once cpack has made them in
-# the build folder (packaging.cmake names each): the .tar.gz and the .deb
-# on Linux, the .deb also by lintian; the ZIP under Wine.
+# The packages proved as a user would use them, once the packages target
+# has made them in the build folder (packaging.cmake names each): the
+# .tar.gz and the .deb on Linux, the .deb also by lintian; the ZIP under
+# Wine.
 set(package_test sh ${CMAKE_CURRENT_SOURCE_DIR}/package_test.sh)
 foreach(package IN LISTS package_files)
   if(package MATCHES "\\.zip$")

@@ -17,8 +17,8 @@ for side in first second; do
   git clone -q "$top" "$work/$side" || exit 1
   for preset in $presets; do
     log=$work/$side-$preset.log
-    if ! (cd "$work/$side" && cmake --preset "$preset" && cmake --build --preset "$preset" &&
-          cpack --preset "$preset") >"$log" 2>&1; then
+    if ! (cd "$work/$side" && cmake --preset "$preset" && cmake --build --preset "$preset") \
+      >"$log" 2>&1; then
       echo "the $side build of $preset failed:"
       tail -n 40 "$log"
       exit 1
