@@ -1,24 +1,68 @@
 # The time that every time stamp in what the build makes is set to, so that
-# two builds of one commit come out the same bit for bit: SOURCE_DATE_EPOCH
-# where the caller sets it, else the last commit's time.
+# two builds of one commit come out the same bit for bit:
+# - SOURCE_DATE_EPOCH, where the caller sets it;
+# - else the last commit's time, where the source folder is a git checkout
+#   of its own (never that of a repository that merely holds it), read again
+#   whenever the checkout moves to another commit;
+# - else the time a source release carries in its file SOURCE_DATE_EPOCH,
+#   its commit's (see source_release.cmake);
+# - else the time of this configure, said in a warning.
+set(source_date_file ${PROJECT_SOURCE_DIR}/SOURCE_DATE_EPOCH)
+find_package(Git QUIET)
+
+set(source_date_epoch "")
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
   set(source_date_epoch "$ENV{SOURCE_DATE_EPOCH}")
-else()
-  execute_process(COMMAND git log -1 --format=%ct
-                  WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-                  OUTPUT_VARIABLE source_date_epoch OUTPUT_STRIP_TRAILING_WHITESPACE
-                  RESULT_VARIABLE git_failed ERROR_QUIET)
-  if(git_failed OR NOT source_date_epoch MATCHES "^[0-9]+$")
-    message(STATUS "Neither SOURCE_DATE_EPOCH nor git gives a time: the packages carry the build's")
-    set(source_date_epoch "")
+  set(source_date_from "SOURCE_DATE_EPOCH")
+endif()
+if(source_date_epoch STREQUAL "" AND GIT_FOUND)
+  # Whoever owns the checkout, its commit's time may be read.
+  set(git ${GIT_EXECUTABLE} -c safe.directory=${PROJECT_SOURCE_DIR} -C ${PROJECT_SOURCE_DIR})
+  execute_process(COMMAND ${git} rev-parse --show-toplevel --absolute-git-dir
+                  OUTPUT_VARIABLE git_folders OUTPUT_STRIP_TRAILING_WHITESPACE
+                  RESULT_VARIABLE not_git ERROR_QUIET)
+  if(NOT not_git)
+    string(REPLACE "\n" ";" git_folders "${git_folders}")
+    list(GET git_folders 0 git_top)
+    list(GET git_folders 1 git_dir)
+    file(REAL_PATH ${PROJECT_SOURCE_DIR} source_dir)
+    file(REAL_PATH ${git_top} git_top)
+  endif()
+  if(NOT not_git AND git_top STREQUAL source_dir)
+    execute_process(COMMAND ${git} log -1 --format=%ct
+                    OUTPUT_VARIABLE source_date_epoch OUTPUT_STRIP_TRAILING_WHITESPACE
+                    ERROR_QUIET)
+    set(source_date_from "the last commit")
+    # A commit, a checkout or a reset writes to HEAD's log: the build then
+    # configures again and takes the new time.
+    foreach(file IN ITEMS HEAD logs/HEAD)
+      if(EXISTS ${git_dir}/${file})
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${git_dir}/${file})
+      endif()
+    endforeach()
   endif()
 endif()
-if(source_date_epoch)
-  # For string(TIMESTAMP) in this run.
-  set(ENV{SOURCE_DATE_EPOCH} "${source_date_epoch}")
-  # The linker writes a time stamp into a Windows program, this one
-  # instead of the time it links.
-  if(WIN32 AND NOT MSVC)
-    set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${source_date_epoch})
-  endif()
+if(source_date_epoch STREQUAL "" AND EXISTS ${source_date_file})
+  file(STRINGS ${source_date_file} source_date_epoch LIMIT_COUNT 1)
+  set(source_date_from "${source_date_file}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source_date_file})
+endif()
+if(source_date_epoch STREQUAL "")
+  string(TIMESTAMP source_date_epoch "%s" UTC)
+  message(WARNING "No time for the build to put in what it makes: SOURCE_DATE_EPOCH is not "
+                  "set, ${PROJECT_SOURCE_DIR} is not a git checkout with a commit, and it holds no file "
+                  "SOURCE_DATE_EPOCH as a source release does. This configure's time is "
+                  "used, and packages built again will differ.")
+  set(source_date_from "this configure")
+elseif(NOT source_date_epoch MATCHES "^[0-9]+$")
+  message(FATAL_ERROR "The time from ${source_date_from} is not a number of seconds: "
+                      "\"${source_date_epoch}\"")
+endif()
+
+# For string(TIMESTAMP) in this run.
+set(ENV{SOURCE_DATE_EPOCH} "${source_date_epoch}")
+# The linker writes a time stamp into a Windows program, this one instead of
+# the time it links.
+if(WIN32 AND NOT MSVC)
+  set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${source_date_epoch})
 endif()
