@@ -1,0 +1,27 @@
+# Writes binary_dir/name.tar.gz and its checksum file: the tracked files of
+# the commit checked out in source_dir, under one folder name, and the file
+# SOURCE_DATE_EPOCH holding epoch. As the packages are (write_packages.cmake),
+# it is the same bit for bit whoever makes it, wherever.
+# Usage: cmake -D git=... -D tar=... -D gzip=... -D source_dir=... -D binary_dir=...
+#              -D name=... -D epoch=... -P write_source_release.cmake
+cmake_minimum_required(VERSION 3.25)
+
+function(run)
+  execute_process(COMMAND ${ARGN} COMMAND_ERROR_IS_FATAL ANY)
+endfunction()
+
+set(work ${binary_dir}/source-release)
+file(REMOVE_RECURSE ${work})
+file(MAKE_DIRECTORY ${work})
+run(${git} -c safe.directory=${source_dir} -C ${source_dir} archive --format=tar HEAD
+    COMMAND ${tar} --extract --directory=${work} --one-top-level=${name})
+file(WRITE ${work}/${name}/SOURCE_DATE_EPOCH "${epoch}\n")
+run(chmod -R u=rwX,go=rX ${work}/${name})
+
+set(release ${binary_dir}/${name}.tar.gz)
+run(${tar} --create --format=gnu --sort=name --owner=0 --group=0 --numeric-owner
+    --mtime=@${epoch} --directory=${work} ${name}
+    COMMAND ${gzip} -9n OUTPUT_FILE ${release})
+file(SHA256 ${release} hash)
+file(WRITE ${release}.sha256 "${hash}  ${name}.tar.gz\n")
+message(STATUS "Source release: ${release}")
