@@ -1,50 +1,199 @@
 #!/bin/sh
-# Every package, with its checksum file, and both Windows programs, built
-# twice from the commit checked out, in two clones in two folders one after
-# the other, must come out the same bit for bit. Where they differ,
-# diffoscope (Debian package diffoscope-minimal) shows how. No
-# SOURCE_DATE_EPOCH is set: the build takes the last commit's time. The
-# .deb needs DEBFULLNAME and DEBEMAIL.
+# The packages, their checksum files, both Windows programs and the source
+# release, built twice from the commit checked out, must be the same bit for
+# bit, however a rebuilder's machine differs. The first build is a clone
+# built as it is. The second is another clone built with everything changed
+# at once that can be changed here: the folder it is built in, the umask
+# (0002), the time zone (Pacific/Kiritimati, UTC+14), the locale (Russian),
+# the number of jobs (1), the clock (400 days on, with faketime), the file
+# system (tmpfs), and, run as root, the user and group (nobody) and the
+# order in which the file system lists a folder (shuffled by disorderfs,
+# where FUSE works). What cannot be changed here is said, not hidden. Where
+# files differ, diffoscope (Debian package diffoscope-minimal) shows how.
+#
+# Then the distcheck: the first build's source release, unpacked in a fresh
+# folder without git (inside another git repository, whose time it must not
+# take), has its test suite pass and builds the same packages. And a
+# SOURCE_DATE_EPOCH set by the caller is the time of every file of the .deb
+# and of its changelog.
+#
+# Neither build is given SOURCE_DATE_EPOCH: the time is the last commit's.
+# The .deb needs DEBFULLNAME and DEBEMAIL, which are inputs: they are the
+# same for every build.
 # Usage: tests/reproducible.sh
 set -u
-top=$(git -C "$(dirname "$0")" rev-parse --show-toplevel) || exit 1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+here=$(cd "$(dirname "$0")" && pwd)
+top=$(git -C "$here" rev-parse --show-toplevel) || exit 1
+. "$here/test_script.sh"
 unset SOURCE_DATE_EPOCH
+mounted=
+trap '[ -z "$mounted" ] || fusermount -u "$mounted"; rm -rf "$scratch"' EXIT
+fail() { echo "reproducible: $*"; exit 1; }
+if [ -z "${DEBFULLNAME:-}" ] || [ -z "${DEBEMAIL:-}" ]; then
+  fail "set DEBFULLNAME and DEBEMAIL for the .deb"
+fi
+
 presets="package package-windows package-windows-x86"
+made="package/list-transform_*_*.deb package/list_transform-*-Linux.tar.gz
+      package-windows/list_transform-*-win64.zip package-windows/list_transform.exe
+      package-windows-x86/list_transform-*-win32.zip package-windows-x86/list_transform.exe"
 
-for side in first second; do
-  git clone -q "$top" "$work/$side" || exit 1
-  for preset in $presets; do
-    log=$work/$side-$preset.log
-    if ! (cd "$work/$side" && cmake --preset "$preset" && cmake --build --preset "$preset") \
-      >"$log" 2>&1; then
-      echo "the $side build of $preset failed:"
-      tail -n 40 "$log"
-      exit 1
-    fi
-  done
-done
+# Builds the packages in the source folder $1 (and the source release if $2
+# is "release"), with what follows as the command to build under; the log
+# is $1.log.
+build() {
+  folder=$1 release=$2
+  shift 2
+  steps=$presets
+  [ "$release" = release ] && steps="$steps source-release"
+  # shellcheck disable=SC2016 # expanded by the shell that builds
+  if ! "$@" sh -c 'cd "$0" && for p in $1; do cmake --preset "$p" && cmake --build --preset "$p" || exit 1; done' \
+    "$folder" "$steps" >"$folder.log" 2>&1; then
+    echo "the build in $folder failed:"
+    tail -n 40 "$folder.log"
+    exit 1
+  fi
+}
 
+# Compares the files named (as globs under build/) made in $1 and in $2.
 status=0
-for made in package/list-transform_*.deb package/list_transform-*-Linux.tar.gz \
-            package-windows/list_transform-*-win64.zip package-windows/list_transform.exe \
-            package-windows-x86/list_transform-*-win32.zip package-windows-x86/list_transform.exe; do
-  for first in "$work"/first/build/$made "$work"/first/build/$made.sha256; do
-    name=${first#"$work"/first/build/}
-    case $first in *.exe.sha256) continue ;; esac
-    if [ ! -f "$first" ]; then
-      echo "not made: $name"
-      status=1
-    elif cmp -s "$first" "$work/second/build/$name"; then
-      echo "the same: $name"
-    else
-      echo "differs: $name"
-      if command -v diffoscope >/dev/null; then
-        diffoscope --no-progress "$first" "$work/second/build/$name" | head -n 200
+compare() {
+  for made_there in $3; do
+    for first in "$1"/build/$made_there "$1"/build/$made_there.sha256; do
+      name=${first#"$1"/build/}
+      case $first in *.exe.sha256) continue ;; esac
+      if [ ! -f "$first" ]; then
+        echo "not made: $name"
+        status=1
+      elif cmp -s "$first" "$2/build/$name"; then
+        echo "  the same: $name"
+      else
+        echo "  differs: $name"
+        if command -v diffoscope >/dev/null; then
+          diffoscope --no-progress "$first" "$2/build/$name" | head -n 200
+        fi
+        status=1
       fi
-      status=1
-    fi
+    done
   done
-done
+}
+
+echo "The first build: a clone in $scratch/first"
+git clone -q "$top" "$scratch/first" || exit 1
+build "$scratch/first" release
+
+# The second build's folder: on tmpfs where /dev/shm is one, seen through
+# disorderfs where FUSE works, owned by nobody when run as root.
+changed="another folder, umask 0002, TZ=Pacific/Kiritimati, one job"
+base=$scratch
+if [ "$(stat -f -c %T /dev/shm 2>/dev/null)" = tmpfs ] && [ -w /dev/shm ]; then
+  base=$(mktemp -d /dev/shm/list_transform.XXXXXXXX) || exit 1
+  trap '[ -z "$mounted" ] || fusermount -u "$mounted"; rm -rf "$scratch" "$base"' EXIT
+  changed="$changed, tmpfs"
+else
+  echo "not tried: tmpfs (no writable tmpfs at /dev/shm)"
+fi
+mkdir -p "$base/under" "$scratch/second"
+as=
+if [ "$(id -u)" = 0 ]; then
+  chmod 755 "$scratch" "$base"
+  chown 65534:65534 "$base/under"
+  as="setpriv --reuid=65534 --regid=65534 --clear-groups"
+  changed="$changed, user and group nobody"
+else
+  echo "not tried: another user and group (needs root)"
+fi
+view=$base/under
+if [ "$(id -u)" = 0 ] && command -v disorderfs >/dev/null &&
+  disorderfs --shuffle-dirents=yes --multi-user=yes "$base/under" "$scratch/second" >/dev/null 2>&1; then
+  mounted=$scratch/second
+  view=$scratch/second
+  changed="$changed, shuffled file order"
+else
+  echo "not tried: a shuffled file order (needs root, disorderfs and FUSE)"
+fi
+second=$view/a/deeper/folder/list_transform
+locale=C.UTF-8
+if locale -a | grep -qix 'ru_RU.utf8'; then
+  locale=ru_RU.UTF-8
+else
+  echo "not tried: the Russian locale (not installed); C.UTF-8 instead"
+fi
+changed="$changed, LC_ALL=$locale"
+clock=
+if command -v faketime >/dev/null; then
+  clock="faketime -f +400d"
+  changed="$changed, the clock 400 days on"
+else
+  echo "not tried: a later clock (Debian package faketime)"
+fi
+home=$view/home
+mkdir -p "$home" "$(dirname "$second")" &&
+  git clone -q --no-hardlinks "$top" "$second" || exit 1
+[ -z "$as" ] || chown -R 65534:65534 "$base/under"
+echo "The second build, the same as the first? $changed:"
+# shellcheck disable=SC2086 # the commands' words
+build "$second" release $as env HOME="$home" TZ=Pacific/Kiritimati LC_ALL="$locale" \
+  CMAKE_BUILD_PARALLEL_LEVEL=1 $clock sh -c 'umask 0002 && exec "$@"' umask
+compare "$scratch/first" "$second" "$made source-release/list_transform-*.tar.gz"
+
+# The distcheck, in a git repository of another time that holds the
+# unpacked release.
+outer=$scratch/outer
+git init -q "$outer" &&
+  GIT_AUTHOR_DATE=@1577836800 GIT_COMMITTER_DATE=@1577836800 \
+    git -C "$outer" -c user.name=outer -c user.email=outer@example.org \
+    commit -q --allow-empty -m "another project" || exit 1
+set -- "$scratch"/first/build/source-release/list_transform-*.tar.gz
+tar -xzf "$1" -C "$outer" || fail "cannot unpack $1"
+unpacked=$(echo "$outer"/list_transform-*/)
+unpacked=${unpacked%/}
+echo "The distcheck, in $unpacked, from $(basename "$1")"
+if ! (cd "$unpacked" && cmake --workflow --preset default) >"$unpacked.suite.log" 2>&1; then
+  echo "the test suite of the source release failed:"
+  tail -n 40 "$unpacked.suite.log"
+  exit 1
+fi
+echo "the test suite of the source release passed"
+build "$unpacked" packages
+echo "its packages, the same as the first build's?"
+compare "$scratch/first" "$unpacked" "$made"
+
+# A SOURCE_DATE_EPOCH that the caller sets is the time of everything in the
+# .deb.
+if ! (cd "$scratch/first" && SOURCE_DATE_EPOCH=1700000000 cmake --preset package -B build/epoch &&
+  cmake --build build/epoch --target packages) >"$scratch/epoch.log" 2>&1; then
+  echo "the build with SOURCE_DATE_EPOCH set failed:"
+  tail -n 40 "$scratch/epoch.log"
+  exit 1
+fi
+set -- "$scratch"/first/build/epoch/list-transform_*.deb
+times=$(dpkg-deb --fsys-tarfile "$1" | tar -tv --utc | awk '{print $4, $5}' | sort -u)
+[ "$times" = "2023-11-14 22:13" ] || { echo "SOURCE_DATE_EPOCH=1700000000 not the .deb's time: $times"; status=1; }
+dpkg-deb --fsys-tarfile "$1" | tar -xO ./usr/share/doc/list-transform/changelog.gz | gzip -dc |
+  grep -q '  Tue, 14 Nov 2023 22:13:20 +0000$' || {
+  echo "SOURCE_DATE_EPOCH=1700000000 not the changelog's date"
+  status=1
+}
+[ "$status" = 1 ] || echo "SOURCE_DATE_EPOCH=1700000000: the time of every file of the .deb and of its changelog"
+
+# The time follows the checkout: after a commit, building the packages again
+# without configuring by hand gives them the new commit's time.
+later=$(($(git -C "$scratch/first" log -1 --format=%ct) + 86400))
+if ! (cd "$scratch/first" && GIT_COMMITTER_DATE=@$later git -c user.name=later \
+  -c user.email=later@example.org commit -q --allow-empty -m "a day later" &&
+  cmake --build --preset package) >"$scratch/later.log" 2>&1; then
+  echo "the build after a new commit failed:"
+  tail -n 40 "$scratch/later.log"
+  exit 1
+fi
+set -- "$scratch"/first/build/package/list-transform_*.deb
+times=$(dpkg-deb --fsys-tarfile "$1" | tar -tv --utc | awk '{print $4, $5}' | sort -u)
+expected=$(date -u -d @"$later" '+%Y-%m-%d %H:%M')
+if [ "$times" = "$expected" ]; then
+  echo "after a new commit, built again without configuring: the new commit's time"
+else
+  echo "after a new commit, built again without configuring: $times, not $expected"
+  status=1
+fi
 exit "$status"
