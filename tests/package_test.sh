@@ -68,8 +68,10 @@ zip)
   # The opt-in manifest: not in effect as unpacked, so that an English
   # Windows gets its own bytes; copied to list_transform.exe.manifest, the
   # bytes of a Russian Windows.
-  grep -q 'copy russian-code-pages.manifest list_transform.exe.manifest' "$dir/README.txt" ||
-    fail "README.txt does not say how to use the manifest"
+  for step in 'copy russian-code-pages.manifest list_transform.exe.manifest' \
+    'copy /b list_transform.exe +,,'; do
+    grep -qF "$step" "$dir/README.txt" || fail "README.txt does not say how to use the manifest: $step"
+  done
   (cd "$dir" && check_run 1252_437 env WINE_RUN_LOCALE=en_US.UTF-8 "$@" list_transform.exe) ||
     exit 1
   cp "$dir/russian-code-pages.manifest" "$dir/list_transform.exe.manifest"
