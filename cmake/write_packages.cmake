@@ -12,9 +12,7 @@ file(REMOVE_RECURSE ${work})
 # program's header, dpkg-deb into the .deb's members.
 set(ENV{SOURCE_DATE_EPOCH} ${epoch})
 
-function(run)
-  execute_process(COMMAND ${ARGN} COMMAND_ERROR_IS_FATAL ANY)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/archives.cmake)
 
 # Installs the components into destdir under prefix, as cmake --install
 # does, stripped; the Linux program also loses the sections that stripping
@@ -31,13 +29,6 @@ function(stage destdir prefix)
   endif()
 endfunction()
 
-# Every file and folder in tree with the same modes and time, whatever the
-# umask and the clock.
-function(settle tree)
-  run(chmod -R u=rwX,go=rX ${tree})
-  run(find ${tree} -exec touch -h -d @${epoch} {} +)
-endfunction()
-
 # The entries of tree, relative to it, in byte order.
 function(entries tree out)
   file(GLOB_RECURSE found LIST_DIRECTORIES true RELATIVE ${tree} ${tree}/*)
@@ -45,11 +36,8 @@ function(entries tree out)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
-# Writes the SHA-256 checksum file beside a package, as sha256sum -c reads it.
 function(checksum package)
-  file(SHA256 ${package} hash)
-  get_filename_component(name ${package} NAME)
-  file(WRITE ${package}.sha256 "${hash}  ${name}\n")
+  write_checksum(${package})
   message(STATUS "Package: ${package}")
 endfunction()
 
@@ -74,9 +62,7 @@ if("tgz" IN_LIST kinds)
   stage("" ${tree}/${tgz_folder} Unspecified licence)
   settle(${tree})
   set(package ${binary_dir}/${tgz_folder}.tar.gz)
-  run(${tar} --create --format=gnu --sort=name --owner=0 --group=0 --numeric-owner
-      --mtime=@${epoch} --directory=${tree} ${tgz_folder}
-      COMMAND ${gzip} -9n OUTPUT_FILE ${package})
+  write_tarball(${tree} ${tgz_folder} ${package})
   checksum(${package})
 endif()
 

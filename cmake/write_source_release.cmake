@@ -6,9 +6,7 @@
 #              -D name=... -D epoch=... -P write_source_release.cmake
 cmake_minimum_required(VERSION 3.25)
 
-function(run)
-  execute_process(COMMAND ${ARGN} COMMAND_ERROR_IS_FATAL ANY)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/archives.cmake)
 
 set(work ${binary_dir}/source-release)
 file(REMOVE_RECURSE ${work})
@@ -16,12 +14,9 @@ file(MAKE_DIRECTORY ${work})
 run(${git} -c safe.directory=${source_dir} -C ${source_dir} archive --format=tar HEAD
     COMMAND ${tar} --extract --directory=${work} --one-top-level=${name})
 file(WRITE ${work}/${name}/SOURCE_DATE_EPOCH "${epoch}\n")
-run(chmod -R u=rwX,go=rX ${work}/${name})
+settle(${work}/${name})
 
 set(release ${binary_dir}/${name}.tar.gz)
-run(${tar} --create --format=gnu --sort=name --owner=0 --group=0 --numeric-owner
-    --mtime=@${epoch} --directory=${work} ${name}
-    COMMAND ${gzip} -9n OUTPUT_FILE ${release})
-file(SHA256 ${release} hash)
-file(WRITE ${release}.sha256 "${hash}  ${name}.tar.gz\n")
+write_tarball(${work} ${name} ${release})
+write_checksum(${release})
 message(STATUS "Source release: ${release}")
