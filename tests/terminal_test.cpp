@@ -252,6 +252,14 @@ TEST_P(Suspend, WaitsAgainInTheForegroundAndLeavesTheTerminalAsFoundKeepingChang
             kill(t.program, SIGSTOP);
         }
         ASSERT_TRUE(t.stopped());
+        if (r.how == pause::background_start) {
+            // Both listings go out before it stops, but they may reach
+            // this side of the terminal later and in pieces: read them
+            // whole, or the end's "nothing echoed" finds the rest.
+            EXPECT_EQ(read_screen(t.master, with_crlf(expected_output).size(), patience),
+                      with_crlf(expected_output))
+                << "from the background";
+        }
         // Stopped by a signal it cannot catch, it leaves the waiting mode
         // on; otherwise the terminal is as it was found.
         if (r.how != pause::sigstop) {
@@ -272,7 +280,6 @@ TEST_P(Suspend, WaitsAgainInTheForegroundAndLeavesTheTerminalAsFoundKeepingChang
             tcsetattr(t.slave, TCSANOW, &changed);
             tcgetattr(t.slave, &changed);
         }
-        read_screen(t.master, 1, quiet);
         t.command('f');
     }
     ASSERT_TRUE(waits_without_echo(t.slave)) << "once in the foreground";
