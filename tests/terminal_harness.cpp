@@ -267,14 +267,6 @@ int terminal::wait_for_end()
     return status.value_or(-1);
 }
 
-int terminal::finish()
-{
-    while (stopped()) {
-        command('f');
-    }
-    return wait_for_end();
-}
-
 // A test that failed half-way leaves no program and no shell behind.
 terminal::~terminal()
 {

@@ -65,7 +65,6 @@ struct terminal {
     // The status it ended with, or -1 (neither exited nor killed by a
     // signal) if it did not end in time, which fails the test.
     int wait_for_end();
-    int finish(); // brings it back each time it stops, until it ends
     terminal(const terminal&) = delete;
     terminal& operator=(const terminal&) = delete;
     ~terminal();
