@@ -15,14 +15,21 @@ endif()
 set(LIST_TRANSFORM_DEBIAN_MAINTAINER "" CACHE STRING "${help}")
 set(debian_maintainer "${LIST_TRANSFORM_DEBIAN_MAINTAINER}")
 
+# Sets out to text as the lines that carry on a field of a Debian control or
+# copyright file: each indented by a space, an empty one as " .".
+function(debian_lines out text)
+  string(REPLACE "\n\n" "\n.\n" text "${text}")
+  string(REPLACE "\n" "\n " text " ${text}")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
 set(debian_doc ${PROJECT_BINARY_DIR}/debian)
 # The licence's text after its copyright line, as the copyright file's
-# License paragraph: every line indented by a space, an empty line as " .".
+# License paragraph.
 file(READ LICENSE licence)
 string(REGEX REPLACE "^.*Copyright[^\n]*\n\n" "" licence "${licence}")
 string(REGEX REPLACE "\n+$" "" licence "${licence}")
-string(REPLACE "\n\n" "\n.\n" licence "${licence}")
-string(REPLACE "\n" "\n " licence_text " ${licence}")
+debian_lines(licence_text "${licence}")
 configure_file(doc/copyright.in ${debian_doc}/copyright @ONLY)
 
 string(TIMESTAMP release_date "%a, %d %b %Y %H:%M:%S +0000" UTC)

@@ -104,9 +104,7 @@ if("deb" IN_LIST kinds)
     endif()
   endforeach()
 
-  # The long description, each line indented by a space, an empty one as " .".
-  string(REPLACE "\n\n" "\n.\n" long "${description}")
-  string(REPLACE "\n" "\n " long " ${long}")
+  # The description's lines come as the field's (debian_lines()).
   file(WRITE ${tree}/DEBIAN/control
        "Package: ${debian_package}\n"
        "Version: ${version}\n"
@@ -117,7 +115,7 @@ if("deb" IN_LIST kinds)
        "Section: education\n"
        "Priority: optional\n"
        "Description: ${summary}\n"
-       "${long}\n")
+       "${debian_description}\n")
   file(WRITE ${tree}/DEBIAN/md5sums "${md5sums}")
   settle(${tree})
   set(package ${binary_dir}/${deb_file})
