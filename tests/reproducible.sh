@@ -29,6 +29,16 @@ unset SOURCE_DATE_EPOCH
 mounted=
 trap '[ -z "$mounted" ] || fusermount -u "$mounted"; rm -rf "$scratch"' EXIT
 fail() { echo "reproducible: $*"; exit 1; }
+# Says what failed, shows the end of its log $1, and ends the script.
+failed() {
+  echo "$2 failed:"
+  tail -n 40 "$1"
+  exit 1
+}
+# The times of the files in the .deb $1, each minute once.
+deb_times() {
+  dpkg-deb --fsys-tarfile "$1" | tar -tv --utc | awk '{print $4, $5}' | sort -u
+}
 if [ -z "${DEBFULLNAME:-}" ] || [ -z "${DEBEMAIL:-}" ]; then
   fail "set DEBFULLNAME and DEBEMAIL for the .deb"
 fi
@@ -47,12 +57,8 @@ build() {
   steps=$presets
   [ "$release" = release ] && steps="$steps source-release"
   # shellcheck disable=SC2016 # expanded by the shell that builds
-  if ! "$@" sh -c 'cd "$0" && for p in $1; do cmake --preset "$p" && cmake --build --preset "$p" || exit 1; done' \
-    "$folder" "$steps" >"$folder.log" 2>&1; then
-    echo "the build in $folder failed:"
-    tail -n 40 "$folder.log"
-    exit 1
-  fi
+  "$@" sh -c 'cd "$0" && for p in $1; do cmake --preset "$p" && cmake --build --preset "$p" || exit 1; done' \
+    "$folder" "$steps" >"$folder.log" 2>&1 || failed "$folder.log" "the build in $folder"
 }
 
 # Compares the files named (as globs under build/) made in $1 and in $2.
@@ -149,11 +155,8 @@ tar -xzf "$1" -C "$outer" || fail "cannot unpack $1"
 unpacked=$(echo "$outer"/list_transform-*/)
 unpacked=${unpacked%/}
 echo "The distcheck, in $unpacked, from $(basename "$1")"
-if ! (cd "$unpacked" && cmake --workflow --preset default) >"$unpacked.suite.log" 2>&1; then
-  echo "the test suite of the source release failed:"
-  tail -n 40 "$unpacked.suite.log"
-  exit 1
-fi
+(cd "$unpacked" && cmake --workflow --preset default) >"$unpacked.suite.log" 2>&1 ||
+  failed "$unpacked.suite.log" "the test suite of the source release"
 echo "the test suite of the source release passed"
 build "$unpacked" packages
 echo "its packages, the same as the first build's?"
@@ -161,14 +164,11 @@ compare "$scratch/first" "$unpacked" "$made"
 
 # A SOURCE_DATE_EPOCH that the caller sets is the time of everything in the
 # .deb.
-if ! (cd "$scratch/first" && SOURCE_DATE_EPOCH=1700000000 cmake --preset package -B build/epoch &&
-  cmake --build build/epoch --target packages) >"$scratch/epoch.log" 2>&1; then
-  echo "the build with SOURCE_DATE_EPOCH set failed:"
-  tail -n 40 "$scratch/epoch.log"
-  exit 1
-fi
+(cd "$scratch/first" && SOURCE_DATE_EPOCH=1700000000 cmake --preset package -B build/epoch &&
+  cmake --build build/epoch --target packages) >"$scratch/epoch.log" 2>&1 ||
+  failed "$scratch/epoch.log" "the build with SOURCE_DATE_EPOCH set"
 set -- "$scratch"/first/build/epoch/list-transform_*.deb
-times=$(dpkg-deb --fsys-tarfile "$1" | tar -tv --utc | awk '{print $4, $5}' | sort -u)
+times=$(deb_times "$1")
 [ "$times" = "2023-11-14 22:13" ] || { echo "SOURCE_DATE_EPOCH=1700000000 not the .deb's time: $times"; status=1; }
 dpkg-deb --fsys-tarfile "$1" | tar -xO ./usr/share/doc/list-transform/changelog.gz | gzip -dc |
   grep -q '  Tue, 14 Nov 2023 22:13:20 +0000$' || {
@@ -180,15 +180,12 @@ dpkg-deb --fsys-tarfile "$1" | tar -xO ./usr/share/doc/list-transform/changelog.
 # The time follows the checkout: after a commit, building the packages again
 # without configuring by hand gives them the new commit's time.
 later=$(($(git -C "$scratch/first" log -1 --format=%ct) + 86400))
-if ! (cd "$scratch/first" && GIT_COMMITTER_DATE=@$later git -c user.name=later \
+(cd "$scratch/first" && GIT_COMMITTER_DATE=@$later git -c user.name=later \
   -c user.email=later@example.org commit -q --allow-empty -m "a day later" &&
-  cmake --build --preset package) >"$scratch/later.log" 2>&1; then
-  echo "the build after a new commit failed:"
-  tail -n 40 "$scratch/later.log"
-  exit 1
-fi
+  cmake --build --preset package) >"$scratch/later.log" 2>&1 ||
+  failed "$scratch/later.log" "the build after a new commit"
 set -- "$scratch"/first/build/package/list-transform_*.deb
-times=$(dpkg-deb --fsys-tarfile "$1" | tar -tv --utc | awk '{print $4, $5}' | sort -u)
+times=$(deb_times "$1")
 expected=$(date -u -d @"$later" '+%Y-%m-%d %H:%M')
 if [ "$times" = "$expected" ]; then
   echo "after a new commit, built again without configuring: the new commit's time"
