@@ -7,40 +7,40 @@ set -u
 . "$(dirname "$0")/test_script.sh"
 status=$scratch/status
 : >"$status"
+# Runs the command given until it succeeds, a tenth of a second apart, at
+# most $1 times more; false if it never does.
+within() {
+  tries=$1
+  shift
+  until "$@"; do
+    [ "$tries" -gt 0 ] || return 1
+    tries=$((tries - 1))
+    sleep 0.1
+  done
+}
 # A tmux server of the test's own, on a socket in its scratch folder: a
 # child of this script, not a daemon, so that it ends with the test however
 # the test ends, killed by CTest's timeout included.
 tmux() { command tmux -S "$scratch/tmux" "$@"; }
 tmux -D &
 trap 'tmux kill-server 2>/dev/null; wait; rm -rf "$scratch"' EXIT
-waited=0
-until [ -S "$scratch/tmux" ]; do
-  waited=$((waited + 1))
-  [ "$waited" -le 100 ] || { echo "the tmux server did not start"; exit 1; }
-  sleep 0.1
-done
+within 100 test -S "$scratch/tmux" || { echo "the tmux server did not start"; exit 1; }
 
 # shellcheck disable=SC2016 # expanded by the shell in the pane
 tmux new-session -d -x 120 -y 10 sh -c '"$@"; echo $? > "$0"; sleep 30' "$status" "$@"
 
 screen() { tmux capture-pane -p; }
-waited=0
-until screen | grep -q '0 1 4 9 16 25 36 49 64 81 *$'; do
+# The second listing on the screen; an end before it fails at once.
+shown() {
   [ -s "$status" ] && { echo "it ended before a key was pressed:"; screen; exit 1; }
-  waited=$((waited + 1))
-  [ "$waited" -le 300 ] || { echo "the second listing never showed:"; screen; exit 1; }
-  sleep 0.1
-done
+  screen | grep -q '0 1 4 9 16 25 36 49 64 81 *$'
+}
+within 300 shown || { echo "the second listing never showed:"; screen; exit 1; }
 sleep 1
 [ -s "$status" ] && { echo "it ended before a key was pressed"; exit 1; }
 
 tmux send-keys q
-waited=0
-until [ -s "$status" ]; do
-  waited=$((waited + 1))
-  [ "$waited" -le 100 ] || { echo "one key did not end it:"; screen; exit 1; }
-  sleep 0.1
-done
+within 100 test -s "$status" || { echo "one key did not end it:"; screen; exit 1; }
 [ "$(cat "$status")" = 0 ] || { echo "exit status $(cat "$status")"; exit 1; }
 if screen | grep -q 'q'; then
   echo "the key was echoed:"; screen; exit 1
