@@ -96,24 +96,38 @@ TEST(Input, NonBlockingPipeStillWaitsForAByte)
     EXPECT_NE(flags & O_NONBLOCK, 0) << "the flag it shares was changed";
 }
 
+// Every write failing, or only the last flush: a file that may grow no
+// further than 60 of the 94 bytes. Standard output open for reading only
+// fails every write, which a library loaded before main (faketime's) cannot
+// undo, as it could a closed descriptor by opening a file there.
 TEST(Output, FailedWriteIsReportedWithExitOne)
 {
     struct failure {
-        std::string out_path;
+        const char* name;
+        launch how;
         std::string message;
-    };
-    const failure failures[] = {
-        {"/dev/full", "list_transform: write error: No space left on device\n"},
-        {"", "list_transform: write error: Bad file descriptor\n"},
     };
     const std::string in = temp_path("in");
     write_file(in, "x");
+    const failure failures[] = {
+        {"full",
+         {.in = in, .out = "/dev/full"},
+         "list_transform: write error: No space left on device\n"},
+        {"read_only",
+         {.in = in, .out = temp_path("read_only"), .out_read_only = true},
+         "list_transform: write error: Bad file descriptor\n"},
+        {"too_large_at_the_last_flush",
+         {.in = in, .out = temp_path("out"), .file_size = 60},
+         "list_transform: write error: File too large\n"},
+    };
     for (const failure& f : failures) {
-        const outcome r = run(LIST_TRANSFORM, in, f.out_path);
-        ASSERT_TRUE(r.exited);
-        EXPECT_EQ(r.code, 1);
-        EXPECT_EQ(r.err, f.message);
+        const outcome r = run_with(LIST_TRANSFORM, f.how);
+        ASSERT_TRUE(r.exited) << f.name;
+        EXPECT_EQ(r.code, 1) << f.name;
+        EXPECT_EQ(r.err, f.message) << f.name;
     }
+    const std::string written = read_file(temp_path("out"));
+    EXPECT_EQ(written, expected.substr(0, 60)) << "what fitted";
 }
 #else
 TEST(Input, NullOrClosedEndsTheWaitAtOnce)

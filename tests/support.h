@@ -46,6 +46,20 @@ outcome run(const std::string& program, const std::string& in_path, const std::s
             const std::vector<std::string>& environment = {});
 
 #ifndef _WIN32
+// How run_with() starts the program.
+struct launch {
+    std::string in{};                 // standard input's path; empty: closed, unless in_fd
+    int in_fd = -1;                   // or a copy of this descriptor
+    std::string out{};                // standard output's path; empty: closed
+    bool out_read_only = false;       // standard output opened for reading only: every write fails
+    rlim_t file_size = RLIM_INFINITY; // the largest file it may write, SIGXFSZ ignored
+    std::vector<std::string> environment{}; // extra NAME=value entries
+    std::vector<std::string> arguments{};   // after the program's name
+};
+
+// Runs program as launch says, as run() does.
+outcome run_with(const std::string& program, const launch& how);
+
 // As above, with standard input a copy of the descriptor in_fd.
 outcome run(const std::string& program, int in_fd, const std::string& out_path);
 

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <iterator>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
@@ -19,53 +18,77 @@ extern char** environ; // NOLINT(readability-redundant-declaration): POSIX leave
 
 namespace {
 
-// Runs program with files set up for its standard input, standard output
-// written to out_path (closed if empty) and standard error to a scratch file.
-outcome spawn(const std::string& program, posix_spawn_file_actions_t& files,
-              const std::string& out_path, const std::vector<std::string>& environment)
+// Puts path on descriptor to, opened with flags, in the child; false if it
+// cannot.
+bool open_on(int to, const char* path, int flags)
+{
+    const int fd = open(path, flags, 0600);
+    if (fd < 0 || dup2(fd, to) < 0) {
+        return false;
+    }
+    if (fd != to) {
+        close(fd);
+    }
+    return true;
+}
+
+// In the child, between fork and exec: only calls that are safe there.
+[[noreturn]] void exec_child(const char* program, const launch& how, const char* err_path,
+                             char* const* argv, char* const* env)
+{
+    const bool in_ok = how.in_fd >= 0   ? dup2(how.in_fd, STDIN_FILENO) >= 0
+                       : how.in.empty() ? close(STDIN_FILENO) == 0 || errno == EBADF
+                                        : open_on(STDIN_FILENO, how.in.c_str(), O_RDONLY);
+    const bool out_ok = how.out.empty() ? close(STDOUT_FILENO) == 0 || errno == EBADF
+                                        : open_on(STDOUT_FILENO, how.out.c_str(),
+                                                  how.out_read_only ? O_RDONLY | O_CREAT
+                                                                    : O_WRONLY | O_CREAT | O_TRUNC);
+    if (!in_ok || !out_ok || !open_on(STDERR_FILENO, err_path, O_WRONLY | O_CREAT | O_TRUNC)) {
+        _exit(126);
+    }
+    // Whatever this process inherited, the child starts with no signal
+    // blocked and those that end a program at their defaults.
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ}) {
+        signal(s, SIG_DFL);
+    }
+    if (how.file_size != RLIM_INFINITY) {
+        const rlimit limit{how.file_size, how.file_size};
+        signal(SIGXFSZ, SIG_IGN); // so that the write fails with EFBIG instead
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    execve(program, argv, env);
+    _exit(127);
+}
+
+} // namespace
+
+outcome run_with(const std::string& program, const launch& how)
 {
     const std::string err_path = temp_path("stderr");
-    if (out_path.empty()) {
-        posix_spawn_file_actions_addclose(&files, STDOUT_FILENO);
-    } else {
-        posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, out_path.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    }
-    posix_spawn_file_actions_addopen(&files, STDERR_FILENO, err_path.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-
-    // Whatever this process inherited, the child starts with the signals
-    // that end a program at their defaults.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t signals;
-    sigemptyset(&signals);
-    posix_spawnattr_setsigmask(&attributes, &signals);
-    for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
-        sigaddset(&signals, s);
-    }
-    posix_spawnattr_setsigdefault(&attributes, &signals);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
     std::vector<char*> env;
     for (char** e = environ; *e != nullptr; ++e) {
         env.push_back(*e);
     }
-    std::transform(environment.begin(), environment.end(), std::back_inserter(env),
+    std::transform(how.environment.begin(), how.environment.end(), std::back_inserter(env),
                    [](const std::string& e) { return const_cast<char*>(e.c_str()); });
     env.push_back(nullptr);
+    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+    std::transform(how.arguments.begin(), how.arguments.end(), std::back_inserter(argv),
+                   [](const std::string& a) { return const_cast<char*>(a.c_str()); });
+    argv.push_back(nullptr);
 
-    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &files, &attributes, argv, env.data());
-    posix_spawn_file_actions_destroy(&files);
-    posix_spawnattr_destroy(&attributes);
     outcome result;
-    if (spawned != 0) {
-        result.err = "spawn failed";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        exec_child(program.c_str(), how, err_path.c_str(), argv.data(), env.data());
+    }
+    if (pid < 0) {
+        result.err = "fork failed";
         return result;
     }
-
     rusage usage{};
     const std::optional<int> status = wait_for_end(pid, 0, &usage);
     result.exited = status && WIFEXITED(*status);
@@ -75,27 +98,15 @@ outcome spawn(const std::string& program, posix_spawn_file_actions_t& files,
     return result;
 }
 
-} // namespace
-
 outcome run(const std::string& program, const std::string& in_path, const std::string& out_path,
             const std::vector<std::string>& environment)
 {
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    if (in_path.empty()) {
-        posix_spawn_file_actions_addclose(&files, STDIN_FILENO);
-    } else {
-        posix_spawn_file_actions_addopen(&files, STDIN_FILENO, in_path.c_str(), O_RDONLY, 0);
-    }
-    return spawn(program, files, out_path, environment);
+    return run_with(program, {.in = in_path, .out = out_path, .environment = environment});
 }
 
 outcome run(const std::string& program, int in_fd, const std::string& out_path)
 {
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_adddup2(&files, in_fd, STDIN_FILENO);
-    return spawn(program, files, out_path, {});
+    return run_with(program, {.in_fd = in_fd, .out = out_path});
 }
 
 std::optional<int> wait_for_end(pid_t pid, pid_t group, rusage* usage)
