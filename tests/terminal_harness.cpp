@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -66,52 +68,84 @@ bool read_within(int fd, void* buffer, std::size_t size, std::chrono::millisecon
     return true;
 }
 
-[[noreturn]] void run_program(int tty, start how, const std::string& asan_options)
+[[noreturn]] void run_program(const char* name, int tty, const start& how,
+                              const std::string& asan_options, const std::vector<char*>& argv)
 {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    setpgid(0, 0);
-    if (!how.background) {
-        tcsetpgrp(tty, getpid()); // allowed from the background: SIGTTOU is ignored still
+    if (how.session_leader) {
+        // Its own session, the terminal its controlling one, as a terminal
+        // emulator starts what it runs; a hang-up does not end it.
+        setsid();
+        tty = open(name, O_RDWR);
+        signal(SIGHUP, SIG_IGN);
+    } else if (how.no_controlling_terminal) {
+        setsid();
+    } else if (!how.orphaned) {
+        setpgid(0, 0);
+        if (!how.background) {
+            tcsetpgrp(tty, getpid()); // allowed from the background: SIGTTOU is ignored still
+        }
     }
     if (how.nonblocking) {
         fcntl(tty, F_SETFL, fcntl(tty, F_GETFL) | O_NONBLOCK);
     }
     for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGTTOU, SIGCHLD}) {
-        signal(s, SIG_DFL);
+        if (s != SIGHUP || !how.session_leader) {
+            signal(s, SIG_DFL);
+        }
+    }
+    if (how.ttou_ignored) {
+        signal(SIGTTOU, SIG_IGN);
     }
     setenv("ASAN_OPTIONS", asan_options.c_str(), 1);
     dup2(tty, STDIN_FILENO);
-    dup2(tty, STDOUT_FILENO);
+    if (how.out_path.empty()) {
+        dup2(tty, STDOUT_FILENO);
+    } else {
+        const int out = open(how.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(out, STDOUT_FILENO);
+    }
     dup2(tty, STDERR_FILENO);
-    execl(LIST_TRANSFORM, LIST_TRANSFORM, static_cast<char*>(nullptr));
+    execv(argv[0], argv.data());
     _exit(127);
 }
 
-// The next command, or 0 once the program has ended or been continued
-// without one. SIGCHLD is let through only inside ppoll, so that a change
-// that comes just before the wait still wakes it.
-char next_command(int command, pid_t program)
+// Writes all of size bytes, or fails the test process's stand-in shell,
+// which has nobody else to tell.
+void send(int fd, const void* data, std::size_t size)
 {
-    sigset_t asleep;
-    sigemptyset(&asleep);
-    pollfd p{command, POLLIN, 0};
-    for (;;) {
-        if (ppoll(&p, 1, nullptr, &asleep) == 1) {
-            char c = 0;
-            return read(command, &c, 1) == 1 ? c : '\0';
-        }
-        siginfo_t info{};
-        if (waitid(P_PID, static_cast<id_t>(program), &info,
-                   WEXITED | WCONTINUED | WNOHANG | WNOWAIT) == 0 &&
-            info.si_pid != 0) {
-            return '\0';
-        }
+    if (write(fd, data, size) != static_cast<ssize_t>(size)) {
+        _exit(125);
     }
 }
 
-[[noreturn]] void stand_in_shell(const char* name, start how, int report, int command)
+// A process group to hand the terminal to, so that the shell's own group is
+// in the background; it ends when the shell does.
+pid_t other_foreground(int tty)
+{
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) {
+        _exit(125);
+    }
+    const pid_t other = fork();
+    if (other == 0) {
+        close(ends[1]);
+        setpgid(0, 0);
+        char c = 0;
+        while (read(ends[0], &c, 1) < 0 && errno == EINTR) {
+        }
+        _exit(0);
+    }
+    close(ends[0]);
+    setpgid(other, other);
+    tcsetpgrp(tty, other);
+    return other;
+}
+
+[[noreturn]] void stand_in_shell(const char* name, const start& how, const std::vector<char*>& argv,
+                                 int report, int command)
 {
     const std::string asan_options = sanitizer_options();
     sigset_t child;
@@ -120,59 +154,100 @@ char next_command(int command, pid_t program)
     sigprocmask(SIG_SETMASK, &child, nullptr);
     signal(SIGTTOU, SIG_IGN); // as shells do, to take the terminal back
     struct sigaction woken {};
-    woken.sa_handler = no_op; // a program that ends wakes the wait for a command
+    woken.sa_handler = no_op; // a job that ends wakes the wait for a command
     sigaction(SIGCHLD, &woken, nullptr);
-    setsid();
-    const int tty = open(name, O_RDWR); // becomes the controlling terminal
+    int tty = -1;
+    if (how.session_leader) {
+        tty = open(name, O_RDWR | O_NOCTTY); // the program's session takes it
+    } else {
+        setsid();
+        tty = open(name, O_RDWR); // becomes the controlling terminal
+    }
     const rlimit no_core{0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
     // The settings bash keeps as its own: those it ran the job with, or
-    // found after the commands typed at its prompt.
+    // found after the commands typed at its prompt; and those mksh keeps
+    // for the stopped job.
     termios own{};
     tcgetattr(tty, &own);
+    termios jobs_own{};
     const auto put_back_own = [&] {
         if (how.plays == shell::bash) {
             tcsetattr(tty, TCSADRAIN, &own);
         }
     };
-    const pid_t program = fork();
-    if (program == 0) {
-        run_program(tty, how, asan_options);
+    if (how.orphaned) {
+        other_foreground(tty);
     }
-    setpgid(program, program);
-    write(report, &program, sizeof program);
+    const pid_t job = fork();
+    if (job == 0) {
+        run_program(name, tty, how, asan_options, argv);
+    }
+    if (!how.orphaned && !how.no_controlling_terminal && !how.session_leader) {
+        setpgid(job, job);
+    }
+    send(report, &job, sizeof job);
     int status = 0;
     rusage usage{};
     termios left{};
+    bool listening = true; // to commands, until the test closes its end
+    sigset_t asleep;
+    sigemptyset(&asleep);
     for (;;) {
-        const pid_t waited = wait4(program, &status, WUNTRACED | WCONTINUED, &usage);
-        if ((waited < 0 && errno == EINTR) || (waited == program && WIFCONTINUED(status))) {
+        // Every change of the job's state first, then, with none left, the
+        // next command or the next change: SIGCHLD is let through only
+        // inside ppoll, so that a change that comes just before still wakes
+        // it.
+        const pid_t waited =
+            wait4(job, &status, WUNTRACED | WCONTINUED | (listening ? WNOHANG : 0), &usage);
+        if (waited == job && WIFSTOPPED(status)) {
+            if (how.takes_terminal_on_command) {
+                send(report, "S", 1);
+                char c = 0;
+                while (c != 't' && read(command, &c, 1) == 1) {
+                }
+            }
+            tcsetpgrp(tty, getpgrp());
+            tcgetattr(tty, &left);
+            jobs_own = left;
+            put_back_own();
+            const stop_report stop{WSTOPSIG(status), left};
+            send(report, "T", 1);
+            send(report, &stop, sizeof stop);
             continue;
         }
-        if (waited != program || !WIFSTOPPED(status)) {
-            break;
+        if (waited == job && !WIFCONTINUED(status)) {
+            break; // it ended
         }
-        tcsetpgrp(tty, getpgrp());
-        tcgetattr(tty, &left);
-        put_back_own();
-        write(report, "T", 1);
-        write(report, &left, sizeof left);
-        const char c = next_command(command, program);
-        if (c != '\0') {
-            tcgetattr(tty, &own);
-            if (c == 'f') {
-                tcsetpgrp(tty, program);
+        if (waited != 0 || !listening) {
+            continue;
+        }
+        pollfd p{command, POLLIN, 0};
+        if (ppoll(&p, 1, nullptr, &asleep) != 1) {
+            continue;
+        }
+        char c = 0;
+        if (read(command, &c, 1) != 1) {
+            listening = false;
+            continue;
+        }
+        // fg or bg, to a stopped job or not.
+        tcgetattr(tty, &own);
+        if (c == 'f') {
+            if (how.plays == shell::mksh) {
+                tcsetattr(tty, TCSADRAIN, &jobs_own);
             }
-            kill(-program, SIGCONT);
+            tcsetpgrp(tty, job);
         }
+        kill(-job, SIGCONT);
     }
     tcgetattr(tty, &left);
     if (WIFSIGNALED(status)) {
         put_back_own();
     }
     const end_report end{static_cast<long>(cpu_time(usage).count()), fcntl(tty, F_GETFL), left};
-    write(report, "E", 1);
-    write(report, &end, sizeof end);
+    send(report, "E", 1);
+    send(report, &end, sizeof end);
     if (WIFSIGNALED(status)) {
         signal(WTERMSIG(status), SIG_DFL);
         kill(getpid(), WTERMSIG(status));
@@ -180,11 +255,29 @@ char next_command(int command, pid_t program)
     _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 126);
 }
 
+// The child of process pid, once it has one; -1 if none comes within
+// patience.
+pid_t child_of(pid_t pid)
+{
+    const std::string path =
+        "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children";
+    const auto deadline = clock::now() + patience;
+    do {
+        std::ifstream in(path);
+        pid_t child = -1;
+        if (in >> child) {
+            return child;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    } while (clock::now() < deadline);
+    return -1;
+}
+
 } // namespace
 
 terminal::terminal(start how)
 {
-    master = posix_openpt(O_RDWR | O_NOCTTY);
+    master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     grantpt(master);
     unlockpt(master);
     const std::string name = ptsname(master);
@@ -198,26 +291,47 @@ terminal::terminal(start how)
     found.c_cc[VMIN] = 3;
     tcsetattr(slave, TCSANOW, &found);
     tcgetattr(slave, &found);
+    if (!how.typed_ahead.empty() && !type(*this, how.typed_ahead)) {
+        ADD_FAILURE() << "could not type ahead";
+    }
+
+    // The command's words, made before the fork.
+    std::vector<std::string> words = how.tracer;
+    words.insert(words.end(), how.wrapper.begin(), how.wrapper.end());
+    words.emplace_back(LIST_TRANSFORM);
+    std::vector<char*> argv;
+    std::transform(words.begin(), words.end(), std::back_inserter(argv),
+                   [](std::string& w) { return w.data(); });
+    argv.push_back(nullptr);
 
     // Only the shell keeps these: the program does not hold them open.
     int report_pipe[2];
     int command_pipe[2];
     if (pipe2(report_pipe, O_CLOEXEC) != 0 || pipe2(command_pipe, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "no pipes for the stand-in shell";
         return;
     }
     shell = fork();
     if (shell == 0) {
+        // The test's own ends of the terminal: the shell opens it by name,
+        // and the terminal hangs up once the test closes its master.
+        close(master);
+        close(slave);
         close(report_pipe[0]);
         close(command_pipe[1]);
-        stand_in_shell(name.c_str(), how, report_pipe[1], command_pipe[0]);
+        stand_in_shell(name.c_str(), how, argv, report_pipe[1], command_pipe[0]);
     }
     close(report_pipe[1]);
     close(command_pipe[0]);
     reports = report_pipe[0];
     commands = command_pipe[1];
-    if (!read_within(reports, &program, sizeof program, patience)) {
-        ADD_FAILURE() << "the stand-in shell reported no program";
-        program = -1;
+    if (!read_within(reports, &job, sizeof job, patience)) {
+        ADD_FAILURE() << "the stand-in shell reported no job";
+        job = -1;
+    }
+    program = how.wrapper.empty() || job < 0 ? job : child_of(job);
+    if (program < 0) {
+        ADD_FAILURE() << "the wrapper started no program";
     }
 }
 
@@ -228,9 +342,9 @@ char terminal::next_report(std::chrono::milliseconds within)
         return '\0';
     }
     if (c == 'T') {
-        termios left{};
-        if (read_within(reports, &left, sizeof left, patience)) {
-            at_stop = left;
+        stop_report stop{};
+        if (read_within(reports, &stop, sizeof stop, patience)) {
+            at_stop = stop;
         }
     } else if (c == 'E') {
         end_report report{};
@@ -260,7 +374,7 @@ void terminal::command(char c) const
 
 int terminal::wait_for_end()
 {
-    const std::optional<int> status = ::wait_for_end(shell, program);
+    const std::optional<int> status = ::wait_for_end(shell, job);
     shell = -1;
     while (!end && next_report() != '\0') {
     }
@@ -272,8 +386,9 @@ terminal::~terminal()
 {
     close(commands);
     if (shell > 0) {
-        if (program > 0) {
-            kill(-program, SIGKILL);
+        if (job > 0) {
+            kill(-job, SIGKILL);
+            kill(program, SIGKILL);
         }
         kill(shell, SIGKILL);
         waitpid(shell, nullptr, 0);
@@ -281,6 +396,18 @@ terminal::~terminal()
     close(reports);
     close(master);
     close(slave);
+}
+
+bool type(const terminal& t, const std::string& bytes)
+{
+    if (write(t.master, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+        return false;
+    }
+    // A terminal passes what is typed on to its input later, from a queue of
+    // work; asking it whether there is input to read does that work first.
+    pollfd p{t.slave, POLLIN, 0};
+    poll(&p, 1, 0);
+    return true;
 }
 
 std::string read_screen(int master, std::size_t want, std::chrono::milliseconds within)
@@ -354,4 +481,61 @@ std::string pending_input(int slave)
     const ssize_t n = read(slave, buffer, sizeof buffer);
     fcntl(slave, F_SETFL, flags);
     return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+}
+
+const char* name_of(shell s)
+{
+    switch (s) {
+    case shell::bash:
+        return "bash";
+    case shell::mksh:
+        return "mksh";
+    default:
+        return "dash";
+    }
+}
+
+char state_of(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::size_t after_name = stat.rfind(") ");
+    return after_name == std::string::npos || after_name + 2 >= stat.size() ? '\0'
+                                                                            : stat[after_name + 2];
+}
+
+bool signal_pending(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);) {
+        if ((line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0) &&
+            line.find_first_not_of("0\t ", 7) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+long call_of(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+    long call = -1;
+    if (!(in >> call)) {
+        return -1;
+    }
+    return call;
+}
+
+bool until_in_state(pid_t pid, char state)
+{
+    const auto deadline = clock::now() + patience;
+    while (state_of(pid) != state) {
+        if (clock::now() > deadline) {
+            ADD_FAILURE() << "process " << pid << " not in state " << state << " within "
+                          << patience.count() << " s: " << state_of(pid);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }

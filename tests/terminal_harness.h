@@ -4,18 +4,19 @@
 // it: a session of its own with the terminal as its controlling terminal,
 // and the program in a process group of its own, in the foreground unless
 // asked otherwise. The session leader stands in for the shell: it reports
-// the program's pid and each time the program stops, and then takes the
-// terminal back and waits for a command, 'f' (fg) or 'b' (bg). When the
-// program ends it reports that too, and ends the way the program ended.
-// Each report carries the terminal's settings as the program left them,
-// read before the shell does anything to them. The test holds the
-// terminal's own side open as well, to read its settings at any time.
-// Every wait has a deadline; one that passes fails the test, and the
-// program and the shell are killed.
+// the job's pid and each time the job stops, and then takes the terminal
+// back and waits for a command, 'f' (fg) or 'b' (bg). When the job ends it
+// reports that too, and ends the way the job ended. Each report carries the
+// terminal's settings as the job left them, read before the shell does
+// anything to them. The test holds the terminal's own side open as well, to
+// read its settings at any time. Every wait has a deadline; one that passes
+// fails the test, and the program and the shell are killed.
 
 #include <chrono>
 #include <optional>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include <sys/types.h>
 #include <termios.h>
@@ -24,25 +25,58 @@
 // an echo that is not wanted would take to show.
 constexpr std::chrono::seconds patience{10};
 constexpr std::chrono::milliseconds quiet{200};
+// More CPU time than the whole run takes, even sanitized: a wait that took
+// it spun.
+constexpr std::chrono::milliseconds busy{100};
 
 // What the shell does to the terminal when a job stops or ends.
 enum class shell {
     dash, // nothing: the terminal stays as the job left it
     bash, // puts back its own settings when a job stops or a signal kills it
+    mksh, // keeps a stopped job's settings and puts them back at fg (mksh
+          // also puts back its own at a stop, as bash does)
 };
+
+const char* name_of(shell s);
+
+inline void PrintTo(shell s, std::ostream* out)
+{
+    *out << name_of(s);
+}
 
 // How the program is started on its terminal.
 struct start {
     bool background = false;  // its process group not in the foreground
     bool nonblocking = false; // its standard input with O_NONBLOCK set
     shell plays = shell::dash;
+    // A command that runs the program as its child and waits for it, as
+    // timeout and make do: the job is then the wrapper.
+    std::vector<std::string> wrapper{};
+    // A tracer that runs the program, strace -D: the job is still the
+    // program.
+    std::vector<std::string> tracer{};
+    std::string typed_ahead{};            // typed before the program starts
+    bool ttou_ignored = false;            // as (trap '' TTOU; exec list_transform) & leaves it
+    bool no_controlling_terminal = false; // in a session of its own, as setsid starts it
+    bool orphaned = false;                // in the shell's own process group, in the background
+    bool session_leader = false;          // leading the terminal's session, SIGHUP ignored
+    std::string out_path{};               // standard output to this file, not the terminal
+    // At a stop the shell reports 'S' and takes the terminal back only on
+    // the command 't', so that something can come in between.
+    bool takes_terminal_on_command = false;
 };
 
-// What the shell reports once the program has ended.
+// What the shell reports once the job has ended.
 struct end_report {
-    long cpu_us;  // the program's CPU time
+    long cpu_us;  // the job's CPU time
     int flags;    // of its standard input
-    termios left; // the terminal's settings as the program left them
+    termios left; // the terminal's settings as the job left them
+};
+
+// What the shell reports at a stop.
+struct stop_report {
+    int signal;   // that stopped the job
+    termios left; // the terminal's settings as the job left them
 };
 
 struct terminal {
@@ -51,24 +85,31 @@ struct terminal {
     int reports = -1;  // from the stand-in shell
     int commands = -1; // to it
     pid_t shell = -1;
-    pid_t program = -1;
-    termios found{};                // the settings the program starts with
-    std::optional<termios> at_stop; // as the program left them at its last stop
-    std::optional<end_report> end;  // what the shell reported at the end
+    pid_t job = -1;                     // what the shell started
+    pid_t program = -1;                 // the program: the job, or the wrapper's child
+    termios found{};                    // the settings the program starts with
+    std::optional<stop_report> at_stop; // as the job left them at its last stop
+    std::optional<end_report> end;      // what the shell reported at the end
 
     explicit terminal(start how = {});
-    // Reads the shell's next report within the time given: 'T' (a stop),
-    // 'E' (the end), or 0 if none came.
+    // Reads the shell's next report within the time given: 'S' (a stop, the
+    // terminal not yet taken), 'T' (a stop), 'E' (the end), or 0 if none
+    // came.
     char next_report(std::chrono::milliseconds within = patience);
     bool stopped() { return next_report() == 'T'; } // false if it ended or time is up
     void command(char c) const;
-    // The status it ended with, or -1 (neither exited nor killed by a
+    // The status the job ended with, or -1 (neither exited nor killed by a
     // signal) if it did not end in time, which fails the test.
     int wait_for_end();
     terminal(const terminal&) = delete;
     terminal& operator=(const terminal&) = delete;
     ~terminal();
 };
+
+// Types bytes at the terminal and waits until it has taken them in, as it
+// does on its own a moment later: so that what comes next, a read of what is
+// unread included, finds them there.
+bool type(const terminal& t, const std::string& bytes);
 
 // Reads what the terminal shows until want bytes have come or time is up.
 // It looks at least once, however late it is scheduled.
@@ -80,6 +121,17 @@ bool waiting_mode(const termios& t);
 
 // True once the program has switched echo off: it is waiting for the key.
 bool waits_without_echo(int slave);
+
+// The state of a process as /proc shows it ('S' asleep, 'T' stopped, 't'
+// held by its tracer, ...), or 0 if it is gone.
+char state_of(pid_t pid);
+// A signal has come to the process that it has yet to take.
+bool signal_pending(pid_t pid);
+// The system call the process is in or held at, or -1 if it is in none.
+long call_of(pid_t pid);
+// Waits until the process is in the state given; false if it is not within
+// patience, which fails the test.
+bool until_in_state(pid_t pid, char state);
 
 std::string describe(const termios& t);
 std::string settings(int slave);

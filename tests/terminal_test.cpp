@@ -45,12 +45,7 @@ std::string left_at_end(const terminal& t)
 
 std::string left_at_stop(const terminal& t)
 {
-    return t.at_stop ? describe(*t.at_stop) : "(the shell reported no stop)";
-}
-
-const char* name_of(shell s)
-{
-    return s == shell::bash ? "bash" : "dash";
+    return t.at_stop ? describe(t.at_stop->left) : "(the shell reported no stop)";
 }
 
 class KeyAtTerminal : public testing::TestWithParam<key> {};
@@ -129,9 +124,10 @@ TEST_P(SignalDuringWait, EndsTheProgramByThatSignalAndTheTerminalIsAsFound)
     ASSERT_GT(t.program, 0);
     if (e.state == before::background_start) {
         // It stops as any program does that sets its terminal from the
-        // background, with the terminal untouched; a kill, as a shell sends
-        // it (the signal, then SIGCONT), ends it.
+        // background ("Stopped (tty output)"), with the terminal untouched;
+        // a kill, as bash sends it (the signal, then SIGCONT), ends it.
         ASSERT_TRUE(t.stopped());
+        EXPECT_EQ(t.at_stop->signal, SIGTTOU) << strsignal(t.at_stop->signal);
     } else {
         read_screen(t.master, with_crlf(expected_output).size(), patience);
         ASSERT_TRUE(waits_without_echo(t.slave));
@@ -253,6 +249,7 @@ TEST_P(Suspend, WaitsAgainInTheForegroundAndLeavesTheTerminalAsFoundKeepingChang
         }
         ASSERT_TRUE(t.stopped());
         if (r.how == pause::background_start) {
+            EXPECT_EQ(t.at_stop->signal, SIGTTOU) << strsignal(t.at_stop->signal);
             // Both listings go out before it stops, but they may reach
             // this side of the terminal later and in pieces: read them
             // whole, or the end's "nothing echoed" finds the rest.
