@@ -310,6 +310,92 @@ INSTANTIATE_TEST_SUITE_P(Resume, Suspend, testing::ValuesIn(resumptions()),
                              return info.param.name;
                          });
 
+// Someone else takes the terminal back while the wait holds it: the shell,
+// when a wrapper in the same job (timeout, make) stops by Ctrl+Z before the
+// program has handled its own, or when a continue from elsewhere comes just
+// after the program stopped, before the shell has taken the terminal. Each
+// is played in one order, each step waiting for the one before it. The wait
+// puts back what it found as long as the terminal holds its waiting mode,
+// in the background too; a change the user makes while it is stopped is
+// kept, unless the shell itself puts back the job's settings at fg, as mksh
+// does.
+class TakenAway : public testing::TestWithParam<shell> {};
+
+// What the user's change while stopped leaves at the end under the shell.
+termios changed_while_stopped(const terminal& t, shell plays)
+{
+    termios changed = t.found;
+    changed.c_iflag ^= IXON;
+    tcsetattr(t.slave, TCSANOW, &changed);
+    tcgetattr(t.slave, &changed);
+    return plays == shell::mksh ? t.found : changed;
+}
+
+TEST_P(TakenAway, ByTheShellWhenAWrapperStopsFirst)
+{
+    terminal t({.plays = GetParam(), .wrapper = {WRAPPER}});
+    ASSERT_GT(t.program, 0);
+    read_screen(t.master, with_crlf(expected_output).size(), patience);
+    ASSERT_TRUE(waits_without_echo(t.slave));
+
+    kill(t.job, SIGTSTP);
+    ASSERT_TRUE(t.stopped()) << "the wrapper did not stop";
+    kill(t.program, SIGTSTP);
+    ASSERT_TRUE(until_in_state(t.program, 'T'));
+    EXPECT_EQ(settings(t.slave), describe(t.found)) << "while stopped";
+    const termios expected = changed_while_stopped(t, GetParam());
+
+    t.command('f');
+    ASSERT_TRUE(waits_without_echo(t.slave)) << "once in the foreground";
+    ASSERT_EQ(write(t.master, "x", 1), 1);
+    const int status = t.wait_for_end();
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(left_at_end(t), describe(expected));
+}
+
+TEST_P(TakenAway, ByTheShellAfterAContinueJustAfterAStop)
+{
+    terminal t({.plays = GetParam(), .takes_terminal_on_command = true});
+    ASSERT_GT(t.program, 0);
+    read_screen(t.master, with_crlf(expected_output).size(), patience);
+    ASSERT_TRUE(waits_without_echo(t.slave));
+
+    ASSERT_EQ(write(t.master, "\x1A", 1), 1);
+    ASSERT_EQ(t.next_report(), 'S') << "it did not stop";
+    kill(t.program, SIGCONT);
+    ASSERT_TRUE(waits_without_echo(t.slave)) << "continued, it did not take the terminal again";
+    t.command('t');
+    ASSERT_TRUE(t.stopped());
+    // In the background now, holding the waiting mode unless bash has put
+    // back its own: then the key makes no line and wakes nothing. Where it
+    // wakes the wait, the program stops by SIGTTIN.
+    ASSERT_EQ(write(t.master, "x", 1), 1);
+    if (GetParam() == shell::bash) {
+        EXPECT_EQ(t.next_report(quiet), '\0') << "the key stopped it";
+        EXPECT_EQ(settings(t.slave), describe(t.found)) << "in the background";
+    } else {
+        ASSERT_EQ(t.next_report(), 'S') << "the key did not stop it";
+        t.command('t');
+        ASSERT_TRUE(t.stopped());
+        ASSERT_TRUE(t.at_stop);
+        EXPECT_EQ(t.at_stop->signal, SIGTTIN) << strsignal(t.at_stop->signal);
+        EXPECT_EQ(left_at_stop(t), describe(t.found)) << "while stopped";
+    }
+    const termios expected = changed_while_stopped(t, GetParam());
+
+    t.command('f');
+    const int status = t.wait_for_end();
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(left_at_end(t), describe(expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Shells, TakenAway, testing::Values(shell::dash, shell::bash, shell::mksh),
+                         [](const testing::TestParamInfo<shell>& info) {
+                             return name_of(info.param);
+                         });
+
 // What a race is made of: something typed at the terminal, or a signal
 // sent from elsewhere.
 enum class event { key, ctrl_z, ctrl_c, sigtstp, sigint, sighup, sigcont };

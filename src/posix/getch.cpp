@@ -12,13 +12,15 @@
 #include <termios.h>
 #include <unistd.h>
 
-// At a terminal the wait sets a mode of its own (no line editing, no echo),
-// and however it ends it puts back what it found. The signal handlers only
-// note what came: all the work on the terminal is done here, with those
-// signals blocked from the start of the wait to its end, but while it
-// sleeps or reads (and SIGTTOU while it asks for the terminal), so no
-// handler can interrupt a restore or undo one, and none acts by its default
-// while the terminal is held.
+// At a terminal the wait sets a mode of its own (no line editing, no echo)
+// and, however it stops or ends, puts back what it found, in the foreground
+// or not, as long as the terminal still holds that mode: never over settings
+// someone else has made since. The signal handlers only note what came; all
+// the work on the terminal is done here. The signals it catches are blocked
+// from the wait's first step to its last, and let through only inside the
+// calls where it sleeps or reads (and SIGTTOU where it asks for the terminal),
+// so no handler can interrupt a restore or undo one, and none acts by its
+// default while the terminal is in the waiting mode.
 
 namespace {
 
@@ -56,7 +58,7 @@ sigset_t caught_signals()
 // What came since the wait last (re)started.
 volatile std::sig_atomic_t ending = 0;    // a signal that ends the process
 volatile std::sig_atomic_t stopping = 0;  // Ctrl+Z, or the terminal asked for from the background
-volatile std::sig_atomic_t continued = 0; // continued after a stop it could not catch
+volatile std::sig_atomic_t continued = 0; // SIGCONT: after a stop it could not catch, or kill -CONT
 
 void note(int s)
 {
@@ -71,6 +73,8 @@ void note(int s)
 
 struct sigaction kept[NSIG]; // the dispositions the wait found
 
+// With the signals blocked, so that none comes while its handler is in place
+// for a moment over an ignored one.
 void catch_signals(const sigset_t& caught)
 {
     struct sigaction action {};
@@ -79,9 +83,9 @@ void catch_signals(const sigset_t& caught)
     // No SA_RESTART: a signal wakes the wait.
     for (int s = 1; s < NSIG; ++s) {
         if (sigismember(&caught, s) == 1) {
-            sigaction(s, nullptr, &kept[s]);
-            if (kept[s].sa_handler != SIG_IGN) { // what was ignored stays ignored
-                sigaction(s, &action, nullptr);
+            sigaction(s, &action, &kept[s]);
+            if (kept[s].sa_handler == SIG_IGN) { // what was ignored stays ignored
+                sigaction(s, &kept[s], nullptr);
             }
         }
     }
@@ -90,16 +94,20 @@ void catch_signals(const sigset_t& caught)
 void release_signals(const sigset_t& caught)
 {
     for (int s = 1; s < NSIG; ++s) {
-        if (sigismember(&caught, s) == 1) {
+        if (sigismember(&caught, s) == 1 && kept[s].sa_handler != SIG_IGN) {
             sigaction(s, &kept[s], nullptr);
         }
     }
 }
 
 const int fd = STDIN_FILENO;
-termios found{};      // the terminal as the wait last (re)started with it
-termios waiting{};    // what the wait set, as the terminal took it
-bool holding = false; // the waiting settings were set and not yet put back
+
+// The terminal as the wait has it.
+struct modes {
+    termios found{};   // what to put back
+    termios waiting{}; // the mode the wait set, as the terminal took it
+    bool set = false;  // waiting was set: the terminal in that mode is the wait's doing
+};
 
 bool same(const termios& a, const termios& b)
 {
@@ -119,48 +127,55 @@ bool foreground()
 // does) with SIGTTOU let through, the other caught signals held off: from
 // the background the kernel then refuses and sends SIGTTOU, noted as a
 // stop, where for a program that holds SIGTTOU off it would go through.
-int ask_terminal(const termios* settings, int when, const sigset_t& asking)
+int ask_terminal(const termios* settings, const sigset_t& asking)
 {
     sigset_t held;
     sigprocmask(SIG_SETMASK, &asking, &held);
-    const int result = settings != nullptr ? tcsetattr(fd, when, settings) : tcdrain(fd);
+    const int result = settings != nullptr ? tcsetattr(fd, TCSANOW, settings) : tcdrain(fd);
     const int error = errno;
     sigprocmask(SIG_SETMASK, &held, nullptr);
     errno = error;
     return result;
 }
 
-// Takes the terminal for the wait. What the user changed while the program
-// was stopped is kept; waiting settings nobody changed are still its own.
-void hold(const sigset_t& asking)
+// Takes the terminal for the wait, from the foreground only. What the user
+// changed while the program was stopped is kept. The waiting mode found
+// again is the wait's own, left on by a stop it could not catch or put back
+// at fg by a shell that keeps a stopped job's settings: what was found
+// before it still holds.
+void hold(modes& m, const sigset_t& asking)
 {
     termios now{};
-    tcgetattr(fd, &now);
-    if (!holding || !same(now, waiting)) {
-        found = now;
+    if (tcgetattr(fd, &now) != 0) {
+        return; // hung up: the read says so
     }
-    termios wanted = found;
+    if (!m.set || !same(now, m.waiting)) {
+        m.found = now;
+    }
+    termios wanted = m.found;
     wanted.c_lflag &= ~(ICANON | ECHO);
     // Ctrl+Z or Ctrl+C typed just after the key would throw it away before
     // it is read, leaving the wait to sleep on with the signal noted.
     wanted.c_lflag |= NOFLSH;
     wanted.c_cc[VMIN] = 1;
     wanted.c_cc[VTIME] = 0;
-    if (ask_terminal(&wanted, TCSANOW, asking) == 0) {
-        tcgetattr(fd, &waiting);
-        holding = true;
+    if (ask_terminal(&wanted, asking) == 0 && tcgetattr(fd, &m.waiting) == 0) {
+        m.set = true;
     }
 }
 
-// Puts back what was found, only while the terminal is the program's and
-// still as the wait set it: never from the background, nor over settings
-// someone else has made since.
-void let_go(int when, const sigset_t& asking)
+// Puts back what was found while the terminal still holds the waiting
+// mode, in the foreground or not: a shell may have taken the terminal back
+// first, as it does when a wrapper in the same job (timeout, make) stops
+// before the program has. SIGTTOU is held off here, as every caught signal
+// is, so the kernel lets the change through from the background. Only in
+// the foreground is what is left of a key flushed: in the background the
+// input is the shell's.
+void let_go(const modes& m, bool flush)
 {
     termios now{};
-    if (holding && foreground() && tcgetattr(fd, &now) == 0 && same(now, waiting) &&
-        ask_terminal(&found, when, asking) == 0) {
-        holding = false;
+    if (m.set && tcgetattr(fd, &now) == 0 && same(now, m.waiting)) {
+        tcsetattr(fd, flush && foreground() ? TCSAFLUSH : TCSANOW, &m.found);
     }
 }
 
@@ -204,24 +219,27 @@ int wait_at_terminal()
     const sigset_t caught = caught_signals();
     sigset_t asleep; // the program's own mask
     sigprocmask(SIG_BLOCK, &caught, &asleep);
-    sigset_t asking; // as now, but with SIGTTOU through, unless the program holds it off
-    sigprocmask(SIG_BLOCK, nullptr, &asking);
-    if (sigismember(&asleep, SIGTTOU) == 0) {
-        sigdelset(&asking, SIGTTOU);
+    sigset_t asking =
+        asleep; // the wait's, but with SIGTTOU through unless the program holds it off
+    for (int s = 1; s < NSIG; ++s) {
+        if (sigismember(&caught, s) == 1 && s != SIGTTOU) {
+            sigaddset(&asking, s);
+        }
     }
     catch_signals(caught);
+    modes m;
     for (;;) {
         int key = EOF;
         bool done = false;
         if (foreground()) {
-            hold(asking);
+            hold(m, asking);
             done = read_key(key, asleep);
         } else {
             // In the background the program stops, as any program does that
             // asks for its terminal there, until it is brought back. Where
             // nobody can bring it back (SIGTTOU ignored, or its job orphaned)
             // the wait ends at once.
-            const int asked = ask_terminal(nullptr, TCSANOW, asking);
+            const int asked = ask_terminal(nullptr, asking);
             done = asked == 0 ? !foreground() : errno != EINTR;
         }
         if (!done && ending == 0 && stopping == 0) {
@@ -233,7 +251,7 @@ int wait_at_terminal()
 
         // Flushing drops what is left of a key that sends several bytes
         // (an arrow sends three), so that it does not spill into the shell.
-        let_go(done ? TCSAFLUSH : TCSANOW, asking);
+        let_go(m, done);
         // What came now acts as it would have without the wait: an ending
         // signal ends the process by that signal, Ctrl+Z stops it.
         release_signals(caught);
