@@ -98,6 +98,82 @@ TEST(NonBlockingTerminal, StillWaitsAsleepAfterAPauseThenAKeyEndsIt)
     EXPECT_EQ(left_at_end(t), describe(t.found));
 }
 
+// Where nobody can bring it back to the foreground, the wait ends at once,
+// neither stopping nor spinning: started in the background with SIGTTOU
+// ignored, as (trap '' TTOU; exec list_transform) & starts it, or in an
+// orphaned process group, as a job left behind by a shell that has ended.
+TEST(Unreachable, EndsTheWaitAtOnceWithTheTerminalUntouched)
+{
+    const std::pair<const char*, start> starts[] = {
+        {"sigttou_ignored", {.background = true, .ttou_ignored = true}},
+        {"orphaned", {.orphaned = true}},
+    };
+    for (const auto& [name, how] : starts) {
+        SCOPED_TRACE(name);
+        terminal t(how);
+        ASSERT_GT(t.program, 0);
+        const int status = t.wait_for_end();
+        ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_FALSE(t.at_stop) << "it stopped";
+        ASSERT_TRUE(t.end) << "the shell did not report the end";
+        EXPECT_LT(std::chrono::microseconds(t.end->cpu_us), busy) << "it spun";
+        EXPECT_EQ(left_at_end(t), describe(t.found));
+    }
+}
+
+// Started with a terminal that is not its controlling one (setsid -w
+// list_transform), the wait has no foreground to keep to: it waits for a
+// key there as in the foreground.
+TEST(NoControllingTerminal, WaitsForAKeyAtItsTerminal)
+{
+    terminal t({.no_controlling_terminal = true});
+    ASSERT_GT(t.program, 0);
+    read_screen(t.master, with_crlf(expected_output).size(), patience);
+    ASSERT_TRUE(waits_without_echo(t.slave));
+    EXPECT_EQ(t.next_report(quiet), '\0') << "it stopped or ended";
+    ASSERT_EQ(write(t.master, "x", 1), 1);
+    const int status = t.wait_for_end();
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(left_at_end(t), describe(t.found));
+}
+
+// A hang-up ends the wait: the terminal reads as ended. So too for a
+// program that leads the terminal's session, as a terminal emulator starts
+// it, and survives the SIGHUP that the hang-up sends it.
+TEST(HangUp, EndsTheWaitOfASessionLeaderThatIgnoresSighup)
+{
+    terminal t({.session_leader = true});
+    ASSERT_GT(t.program, 0);
+    read_screen(t.master, with_crlf(expected_output).size(), patience);
+    ASSERT_TRUE(waits_without_echo(t.slave));
+    close(t.master);
+    t.master = -1;
+    const int status = t.wait_for_end();
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(t.end) << "the shell did not report the end";
+    EXPECT_LT(std::chrono::microseconds(t.end->cpu_us), busy) << "it spun";
+}
+
+// With its output in a file (list_transform > out.txt), it still waits at
+// the terminal for one key, without echo.
+TEST(RedirectedOutput, StillWaitsForOneKeyWithoutEcho)
+{
+    const std::string out = temp_path("out");
+    terminal t({.out_path = out});
+    ASSERT_GT(t.program, 0);
+    ASSERT_TRUE(waits_without_echo(t.slave));
+    ASSERT_EQ(write(t.master, "x", 1), 1);
+    const int status = t.wait_for_end();
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(read_screen(t.master, 1, quiet), "") << "nothing on the screen, nothing echoed";
+    EXPECT_EQ(read_file(out), expected_output);
+    EXPECT_EQ(left_at_end(t), describe(t.found));
+}
+
 // How the wait is brought to an end.
 enum class before { waiting, background_start, ctrl_z_then_bg };
 
