@@ -1,0 +1,571 @@
+// The wait proved at every system call. strace delivers a signal as the
+// program enters each of its calls in turn (-e inject=NAME:signal=SIG:when=K,
+// the K-th call of NAME), or holds it there while something is typed
+// (delay_enter), so that each order of events is played as it is named,
+// without trying gaps. Each case accepts every outcome POSIX allows and no
+// other: an end by a signal that ends a program, or a stop, with the
+// terminal as found; exit 0 once a key is read. -DD keeps the program its
+// shell's own child, and strace out of the way of what is typed.
+
+#ifndef _WIN32
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "support.h"
+#include "terminal_harness.h"
+
+namespace {
+
+using clock = std::chrono::steady_clock;
+
+// The program sleeps in the wait for a key.
+bool asleep_in_the_wait(pid_t pid)
+{
+    const long call = call_of(pid);
+#ifdef SYS_pselect6_time64
+    const bool in_pselect = call == SYS_pselect6 || call == SYS_pselect6_time64;
+#else
+    const bool in_pselect = call == SYS_pselect6;
+#endif
+    return in_pselect && state_of(pid) == 'S';
+}
+
+bool until_asleep(pid_t pid)
+{
+    const auto deadline = clock::now() + patience;
+    while (!asleep_in_the_wait(pid)) {
+        if (clock::now() > deadline) {
+            ADD_FAILURE() << "it never slept in the wait";
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+int unread(int slave)
+{
+    int n = 0;
+    ioctl(slave, FIONREAD, &n);
+    return n;
+}
+
+// What comes to the program: a key, Ctrl+Z or Ctrl+C typed at the terminal,
+// or a signal sent from elsewhere.
+struct event {
+    const char* name;
+    const char* typed; // or nullptr for a signal sent with kill()
+    int signal;        // sent, or that what is typed sends; 0 for a key
+};
+
+const event key{"key", "x", 0};
+const event ctrl_z{"ctrl_z", "\x1A", SIGTSTP};
+const event ctrl_c{"ctrl_c", "\x03", SIGINT};
+
+void happen(const terminal& t, const event& e)
+{
+    if (e.typed != nullptr) {
+        EXPECT_TRUE(type(t, e.typed));
+    } else {
+        kill(t.program, e.signal);
+    }
+}
+
+bool is_stop(int s)
+{
+    return s == SIGTSTP || s == SIGTTIN || s == SIGTTOU;
+}
+
+bool is_ending(int s)
+{
+    return s != 0 && !is_stop(s) && s != SIGCONT && s != SIGWINCH;
+}
+
+// What happened to the program in one case, as the user saw it.
+struct run_record {
+    std::vector<int> stops; // the signals it stopped by, in order
+    int keys = 0;           // typed by the user because it waited for one
+    int status = -1;        // how it ended, or -1 if it did not
+    std::vector<std::string> faults;
+};
+
+// Plays the user until the program ends: brings it back to the foreground
+// each time it stops, and types a key whenever it sleeps in the wait with
+// nothing to read and no signal yet to take. It must stop, end or sleep
+// within patience of each step. A case's own step, if any, comes first at
+// each turn, and the user types nothing until it says it has acted.
+run_record drive(terminal& t, const std::function<bool()>& case_step = nullptr)
+{
+    run_record r;
+    bool case_acted = !case_step;
+    auto deadline = clock::now() + patience;
+    while (clock::now() < deadline) {
+        case_acted = case_acted || case_step();
+        const char report = t.next_report(std::chrono::milliseconds(1));
+        if (report == 'E') {
+            r.status = t.wait_for_end();
+            if (describe(t.end->left) != describe(t.found)) {
+                r.faults.push_back("at the end the terminal is " + describe(t.end->left));
+            }
+            return r;
+        }
+        if (report == 'T') {
+            r.stops.push_back(t.at_stop->signal);
+            if (describe(t.at_stop->left) != describe(t.found)) {
+                r.faults.push_back(std::string("stopped by SIG") + sigabbrev_np(t.at_stop->signal) +
+                                   " with the terminal " + describe(t.at_stop->left));
+            }
+            t.command('f');
+            deadline = clock::now() + patience;
+            continue;
+        }
+        termios now{};
+        if (case_acted && asleep_in_the_wait(t.program) && !signal_pending(t.program) &&
+            tcgetattr(t.slave, &now) == 0 && waiting_mode(now) && unread(t.slave) == 0) {
+            EXPECT_TRUE(type(t, "x"));
+            ++r.keys;
+            deadline = clock::now() + patience;
+        }
+    }
+    r.faults.push_back("it neither stopped nor ended: in state " +
+                       std::string(1, state_of(t.program)) + " at call " +
+                       std::to_string(call_of(t.program)) + ", the terminal " + settings(t.slave) +
+                       ", " + std::to_string(unread(t.slave)) + " bytes unread");
+    return r;
+}
+
+// What is wrong with how a case went, given the signals that came in order
+// (0 for a key the case typed) and how many keys the user may type when it
+// waits for one; "" if nothing.
+std::string verdict(const run_record& r, const std::vector<int>& events, int keys)
+{
+    std::vector<std::string> faults = r.faults;
+    bool key_first = false; // a key came before any signal that ends it
+    bool ending = false;
+    std::size_t stop_signals = 0;
+    for (const int e : events) {
+        key_first = key_first || (e == 0 && !ending);
+        ending = ending || is_ending(e);
+        stop_signals += is_stop(e) ? 1 : 0;
+    }
+    const auto sent = [&events](int s) {
+        return std::find(events.begin(), events.end(), s) != events.end();
+    };
+    for (const int s : r.stops) {
+        if (!sent(s)) {
+            faults.push_back(std::string("stopped by SIG") + sigabbrev_np(s) + ", never sent");
+        }
+    }
+    if (r.stops.size() > stop_signals) {
+        faults.push_back("stopped " + std::to_string(r.stops.size()) + " times");
+    }
+    if (r.keys > keys) {
+        faults.emplace_back("waited for a key again after one was read");
+    }
+    if (r.status >= 0 && WIFSIGNALED(r.status)) {
+        const int s = WTERMSIG(r.status);
+        if (!is_ending(s) || !sent(s)) {
+            faults.push_back(std::string("ended by SIG") + sigabbrev_np(s) + ", never sent");
+        }
+    } else if (r.status >= 0 && WIFEXITED(r.status)) {
+        if (WEXITSTATUS(r.status) != 0) {
+            faults.push_back("exit status " + std::to_string(WEXITSTATUS(r.status)));
+        } else if (ending && !key_first) {
+            faults.emplace_back("exit 0, though a signal that ends it came before a key");
+        }
+    }
+    std::string all;
+    for (const std::string& f : faults) {
+        all += (all.empty() ? "" : "; ") + f;
+    }
+    return all;
+}
+
+std::vector<std::string> strace_with(const std::vector<std::string>& options)
+{
+    std::vector<std::string> words = {STRACE, "-DD", "-qq", "-e", "signal=none"};
+    words.insert(words.end(), options.begin(), options.end());
+    return words;
+}
+
+// strace can trace programs here: not under an emulator such as qemu-user,
+// nor where tracing is forbidden.
+std::string cannot_trace()
+{
+    static const std::string why = [] {
+        if (std::string(STRACE).empty()) {
+            return std::string("needs strace (Debian package strace)");
+        }
+        const outcome r = run_with(STRACE, {.in = "/dev/null",
+                                            .out = temp_path("strace_probe"),
+                                            .arguments = {"-o", "/dev/null", "true"}});
+        return r.exited && r.code == 0 ? std::string()
+                                       : "strace cannot trace here: " + r.err.substr(0, 300);
+    }();
+    return why;
+}
+
+struct call {
+    std::string name;
+    long number;
+};
+
+// The calls of a run, in order, as strace saw them.
+struct calls {
+    std::vector<call> list;
+    std::size_t first = 1;      // the first to try: after execve, which strace sees only ending
+    std::size_t key_read = 0;   // the read that took the key
+    std::size_t woken = 0;      // the first after the first sleep in the wait
+    std::size_t next_sleep = 0; // the next sleep in the wait after that, or the last call
+    std::string sleep;          // the call the wait sleeps in, as strace names it
+
+    // Call i as strace counts it for when=: the how-manieth of its name.
+    [[nodiscard]] long count(std::size_t i) const
+    {
+        return std::count_if(list.begin(), list.begin() + static_cast<long>(i) + 1,
+                             [&](const call& c) { return c.name == list[i].name; });
+    }
+    // Call i, injected or delayed as what says.
+    [[nodiscard]] std::string inject(std::size_t i, const std::string& what) const
+    {
+        return "inject=" + list[i].name + ":" + what + ":when=" + std::to_string(count(i));
+    }
+    [[nodiscard]] std::string describe(std::size_t i) const
+    {
+        return "call " + std::to_string(i) + " (" + list[i].name + " " + std::to_string(count(i)) +
+               ")";
+    }
+};
+
+// Records the calls of a run in which first happens once the program sleeps
+// in the wait, or in which only the user acts, typing the key.
+calls record(const event* first, bool typed_ahead)
+{
+    calls c;
+    const std::string log = temp_path("calls");
+    {
+        terminal t(
+            {.tracer = strace_with({"-n", "-o", log}), .typed_ahead = typed_ahead ? "x" : ""});
+        if (t.program < 0) {
+            return c;
+        }
+        if (first != nullptr) {
+            until_asleep(t.program);
+            happen(t, *first);
+        }
+        const run_record r = drive(t);
+        EXPECT_EQ(r.faults, std::vector<std::string>()) << "recording";
+    }
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        // "[ 12] brk(NULL)   = 0x5574a6765000"
+        const std::size_t close = line.find("] ");
+        const std::size_t paren = line.find('(');
+        if (line.empty() || line[0] != '[' || close == std::string::npos || paren < close) {
+            continue;
+        }
+        const std::string name = line.substr(close + 2, paren - close - 2);
+        const std::string at_one_byte = " = 1";
+        if (c.key_read == 0 && name == "read" && line.find("read(0,") != std::string::npos &&
+            line.size() > at_one_byte.size() &&
+            line.compare(line.size() - at_one_byte.size(), at_one_byte.size(), at_one_byte) == 0) {
+            c.key_read = c.list.size();
+        }
+        if (name.rfind("pselect6", 0) == 0) {
+            c.sleep = name;
+            if (c.woken == 0) {
+                c.woken = c.list.size() + 1;
+            } else if (c.next_sleep == 0) {
+                c.next_sleep = c.list.size();
+            }
+        }
+        c.list.push_back({name, std::stol(line.substr(1, close - 1))});
+        // The sanitizer's runtime makes hundreds of calls of its own before
+        // main: try from the program's first write on.
+#if defined(__SANITIZE_ADDRESS__)
+        if (c.first == 1 && name == "write") {
+            c.first = c.list.size() - 1;
+        }
+#endif
+    }
+    if (c.next_sleep == 0 && !c.list.empty()) {
+        c.next_sleep = c.list.size() - 1;
+    }
+    return c;
+}
+
+// A case's verdict, named.
+void expect_sound(const run_record& r, const std::vector<int>& events, int keys,
+                  const std::string& which)
+{
+    const std::string fault = verdict(r, events, keys);
+    EXPECT_EQ(fault, "") << which;
+}
+
+const event signals_that_matter[] = {
+    {"sighup", nullptr, SIGHUP},     {"sigint", nullptr, SIGINT},   {"sigquit", nullptr, SIGQUIT},
+    {"sigterm", nullptr, SIGTERM},   {"sigusr1", nullptr, SIGUSR1}, {"sigtstp", nullptr, SIGTSTP},
+    {"sigttin", nullptr, SIGTTIN},   {"sigttou", nullptr, SIGTTOU}, {"sigcont", nullptr, SIGCONT},
+    {"sigwinch", nullptr, SIGWINCH},
+};
+
+// Two events in the order they come.
+struct two_events {
+    event first;
+    event second;
+};
+
+void PrintTo(const two_events& e, std::ostream* out)
+{
+    *out << e.first.name << "_then_" << e.second.name;
+}
+
+std::string name_of_pair(const testing::TestParamInfo<two_events>& info)
+{
+    return std::string(info.param.first.name) + "_then_" + info.param.second.name;
+}
+
+// A signal as the program enters each of its calls in turn, the key typed
+// once it waits for one, or typed ahead: then up to the call that reads it,
+// after which a case is the same as without.
+struct at_call {
+    event signal;
+    bool ahead;
+};
+
+void PrintTo(const at_call& a, std::ostream* out)
+{
+    *out << a.signal.name << (a.ahead ? "_typed_ahead" : "");
+}
+
+class AtEveryCall : public testing::TestWithParam<at_call> {};
+
+TEST_P(AtEveryCall, ASignalLeavesTheTerminalAsFound)
+{
+    if (!cannot_trace().empty()) {
+        GTEST_SKIP() << cannot_trace();
+    }
+    const auto& [e, ahead] = GetParam();
+    const calls c = record(nullptr, ahead);
+    ASSERT_GT(c.key_read, 0U) << "the recording read no key";
+    const std::size_t last = ahead ? c.key_read : c.list.size() - 1;
+    int cases = 0;
+    for (std::size_t i = c.first; i <= last && !HasFailure(); ++i) {
+        terminal t({.tracer = strace_with({"-o", "/dev/null", "-e", "trace=" + c.list[i].name, "-e",
+                                           c.inject(i, "signal=" + std::to_string(e.signal))}),
+                    .typed_ahead = ahead ? "x" : ""});
+        ASSERT_GT(t.program, 0);
+        const run_record r = drive(t);
+        const std::vector<int> events =
+            ahead || i > c.key_read ? std::vector{0, e.signal} : std::vector{e.signal, 0};
+        expect_sound(r, events, ahead ? 0 : 1,
+                     std::string(e.name) + " at " + c.describe(i) +
+                         (ahead ? ", the key typed ahead" : ""));
+        ++cases;
+    }
+    std::cout << cases << " cases\n";
+}
+
+std::vector<at_call> signals_at_every_call()
+{
+    std::vector<at_call> rows;
+    for (const bool ahead : {false, true}) {
+        std::transform(std::begin(signals_that_matter), std::end(signals_that_matter),
+                       std::back_inserter(rows), [ahead](const event& e) {
+                           return at_call{e, ahead};
+                       });
+    }
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, AtEveryCall, testing::ValuesIn(signals_at_every_call()),
+                         [](const testing::TestParamInfo<at_call>& info) {
+                             return std::string(info.param.signal.name) +
+                                    (info.param.ahead ? "_typed_ahead" : "");
+                         });
+
+// From each way the wait wakes, a second signal as the program enters each
+// call up to its next sleep: in the wait again, stopped, or at its end.
+// SIGTTIN is left out here: the wait takes it as it takes SIGTSTP, and
+// SIGTTOU, which it also asks for the terminal with, stands for both.
+const event second_signals[] = {
+    {"sighup", nullptr, SIGHUP},   {"sigint", nullptr, SIGINT},   {"sigtstp", nullptr, SIGTSTP},
+    {"sigttou", nullptr, SIGTTOU}, {"sigcont", nullptr, SIGCONT},
+};
+
+class AfterItWakes : public testing::TestWithParam<two_events> {};
+
+TEST_P(AfterItWakes, ASecondSignalAtEachCallUpToItsNextSleep)
+{
+    if (!cannot_trace().empty()) {
+        GTEST_SKIP() << cannot_trace();
+    }
+    const auto& [first, second] = GetParam();
+    const calls c = record(&first, false);
+    ASSERT_GT(c.woken, 0U) << "the recording never slept in the wait";
+    int cases = 0;
+    for (std::size_t i = c.woken; i <= c.next_sleep && !HasFailure(); ++i) {
+        terminal t(
+            {.tracer = strace_with({"-o", "/dev/null", "-e", "trace=" + c.list[i].name, "-e",
+                                    c.inject(i, "signal=" + std::to_string(second.signal))})});
+        ASSERT_GT(t.program, 0);
+        until_asleep(t.program);
+        happen(t, first);
+        const run_record r = drive(t);
+        // The user types a key only where the first event is none and does
+        // not end it.
+        const int keys = first.signal == 0 || is_ending(first.signal) ? 0 : 1;
+        expect_sound(r, {first.signal, second.signal}, keys,
+                     std::string(first.name) + ", then " + second.name + " at " + c.describe(i));
+        ++cases;
+    }
+    std::cout << cases << " cases\n";
+}
+
+std::vector<two_events> ways_it_wakes_then_signals()
+{
+    const event ways_it_wakes[] = {key,
+                                   {"sigcont", nullptr, SIGCONT},
+                                   {"sigint", nullptr, SIGINT},
+                                   {"sigtstp", nullptr, SIGTSTP},
+                                   {"sigwinch", nullptr, SIGWINCH}};
+    std::vector<two_events> rows;
+    for (const event& first : ways_it_wakes) {
+        std::transform(std::begin(second_signals), std::end(second_signals),
+                       std::back_inserter(rows), [&first](const event& second) {
+                           return two_events{first, second};
+                       });
+    }
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(WaysItWakes, AfterItWakes, testing::ValuesIn(ways_it_wakes_then_signals()),
+                         name_of_pair);
+
+// What is typed second, while the program is held at each call after what
+// was typed first woke the wait: Ctrl+Z or Ctrl+C after a key, a key after
+// Ctrl+Z or Ctrl+C. Each case holds the program there for a while and
+// types once strace has seen the calls before it end and the program is
+// held at that call; if the hold was over before the typing, the case is
+// played again with a longer one.
+class TypedWhileHeld : public testing::TestWithParam<two_events> {};
+
+// What strace has written of the calls it saw end: how many of each name.
+struct calls_seen {
+    int from;
+    std::string partial{};
+    std::map<std::string, long> ended{};
+
+    void read_on()
+    {
+        char buffer[4096];
+        ssize_t n = 0;
+        while ((n = read(from, buffer, sizeof buffer)) > 0) {
+            partial.append(buffer, static_cast<std::size_t>(n));
+            for (std::size_t end = 0; (end = partial.find('\n')) != std::string::npos;) {
+                ++ended[partial.substr(0, partial.find('('))];
+                partial.erase(0, end + 1);
+            }
+        }
+    }
+    long of(const std::string& name) { return ended[name]; }
+};
+
+TEST_P(TypedWhileHeld, TheTerminalIsAsFound)
+{
+    if (!cannot_trace().empty()) {
+        GTEST_SKIP() << cannot_trace();
+    }
+    const two_events& k = GetParam();
+    const calls c = record(&k.first, false);
+    ASSERT_GT(c.woken, 0U) << "the recording never slept in the wait";
+    const std::string fifo = temp_path("calls_seen");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    int cases = 0;
+    for (std::size_t i = c.woken; i <= c.next_sleep && !HasFailure(); ++i) {
+        const std::string which = std::string(k.first.name) + ", then " + k.second.name +
+                                  " typed while held at " + c.describe(i);
+        for (std::chrono::milliseconds hold{10};; hold *= 2) {
+            const int seen_fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            ASSERT_GE(seen_fd, 0);
+            calls_seen seen{seen_fd};
+            bool held = false;
+            {
+                // The calls of its name, and the sleeps in the wait, before it.
+                const std::string& name = c.list[i].name;
+                const long before = c.count(i) - 1;
+                const long sleeps_before =
+                    std::count_if(c.list.begin(), c.list.begin() + static_cast<long>(i),
+                                  [&c](const call& earlier) { return earlier.name == c.sleep; });
+                terminal t(
+                    {.tracer = strace_with(
+                         {"-o", fifo, "-e", "trace=" + name + "," + c.sleep, "-e",
+                          c.inject(i, "delay_enter=" + std::to_string(hold.count()) + "ms")})});
+                ASSERT_GT(t.program, 0);
+                until_asleep(t.program);
+                happen(t, k.first);
+                // Typed once the program is held there, or as soon as it is
+                // past it.
+                bool typed = false;
+                const auto type_when_held = [&] {
+                    seen.read_on();
+                    const char state = state_of(t.program);
+                    const bool at_it = seen.of(name) == before && state == 't' &&
+                                       call_of(t.program) == c.list[i].number;
+                    const bool past_it =
+                        seen.of(name) > before || state == '\0' || state == 'Z' ||
+                        (asleep_in_the_wait(t.program) && seen.of(c.sleep) >= sleeps_before);
+                    if (at_it || past_it) {
+                        happen(t, k.second);
+                        typed = true;
+                        seen.read_on();
+                        held = at_it && seen.of(name) == before && state_of(t.program) == 't';
+                    }
+                    return typed;
+                };
+                // Where it ended first, it is tried again with a longer hold.
+                const run_record r = drive(t, type_when_held);
+                expect_sound(r, {k.first.signal, k.second.signal}, 0,
+                             which + (held ? "" : " (or after it)"));
+            }
+            close(seen_fd);
+            ++cases;
+            if (held || HasFailure()) {
+                break;
+            }
+            ASSERT_LT(hold, patience) << which << ": never typed while held";
+        }
+    }
+    unlink(fifo.c_str());
+    std::cout << cases << " cases\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, TypedWhileHeld,
+                         testing::Values(two_events{key, ctrl_z}, two_events{key, ctrl_c},
+                                         two_events{ctrl_z, key}, two_events{ctrl_c, key}),
+                         name_of_pair);
+
+} // namespace
+
+#endif
