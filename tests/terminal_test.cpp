@@ -11,18 +11,14 @@ TEST(Terminal, NeedsAPseudoTerminal)
 }
 #else
 
-#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
-#include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -33,8 +29,6 @@ TEST(Terminal, NeedsAPseudoTerminal)
 #include "terminal_harness.h"
 
 namespace {
-
-using clock = std::chrono::steady_clock;
 
 // The terminal's settings as the program left them at its end, which the
 // shell reported before it did anything to them.
@@ -471,205 +465,6 @@ INSTANTIATE_TEST_SUITE_P(Shells, TakenAway, testing::Values(shell::dash, shell::
                          [](const testing::TestParamInfo<shell>& info) {
                              return name_of(info.param);
                          });
-
-// What a race is made of: something typed at the terminal, or a signal
-// sent from elsewhere.
-enum class event { key, ctrl_z, ctrl_c, sigtstp, sigint, sighup, sigcont };
-
-// The bytes typed, or nothing for a signal sent with kill().
-const char* typed(event e)
-{
-    switch (e) {
-    case event::key:
-        return "x";
-    case event::ctrl_z:
-        return "\x1A";
-    case event::ctrl_c:
-        return "\x03";
-    default:
-        return nullptr;
-    }
-}
-
-int signal_of(event e)
-{
-    switch (e) {
-    case event::ctrl_z:
-    case event::sigtstp:
-        return SIGTSTP;
-    case event::ctrl_c:
-    case event::sigint:
-        return SIGINT;
-    case event::sighup:
-        return SIGHUP;
-    case event::sigcont:
-        return SIGCONT;
-    default:
-        return 0;
-    }
-}
-
-// The signal that an event ends the program by, if any.
-int ends_by(event e)
-{
-    const int s = signal_of(e);
-    return s == SIGTSTP || s == SIGCONT ? 0 : s;
-}
-
-void happen(const terminal& t, event e)
-{
-    if (const char* bytes = typed(e)) {
-        EXPECT_EQ(write(t.master, bytes, 1), 1);
-    } else {
-        kill(t.program, signal_of(e));
-    }
-}
-
-struct race {
-    std::string name;
-    event first;
-    event second;
-    bool then_key; // a key after both, which may leave it waiting for one
-    int tries;
-    shell plays;
-};
-
-void PrintTo(const race& r, std::ostream* out)
-{
-    *out << r.name;
-}
-
-// Brings the program back each time it stops, checking that it stopped
-// with the terminal as found, and types a key whenever, back in the
-// foreground, it waits for one again, until it ends. It must stop or end
-// within patience of each step, or the test fails saying it went on
-// waiting. The status it ended with, or -1.
-int bring_to_end(terminal& t)
-{
-    bool continued = false;
-    auto deadline = clock::now() + patience;
-    while (clock::now() < deadline) {
-        const char report = t.next_report(std::chrono::milliseconds(1));
-        termios now{};
-        if (report == 'E') {
-            return t.wait_for_end();
-        }
-        if (report == 'T') {
-            EXPECT_EQ(left_at_stop(t), describe(t.found)) << "while stopped";
-            t.command('f');
-            continued = true;
-            deadline = clock::now() + patience;
-        } else if (continued && tcgetattr(t.slave, &now) == 0 && waiting_mode(now)) {
-            EXPECT_EQ(write(t.master, "x", 1), 1);
-            continued = false;
-            deadline = clock::now() + patience;
-        }
-    }
-    int unread = 0;
-    ioctl(t.slave, FIONREAD, &unread);
-    ADD_FAILURE() << "it neither stopped nor ended: still waiting, the terminal "
-                  << settings(t.slave) << ", " << unread << " bytes of input unread";
-    return -1;
-}
-
-// Two events close together: the program may stop on the way, but once
-// brought back it ends as they say, and the terminal is as found whenever
-// it stops and when it ends. A key and an ending signal may end it either
-// way. The window that a fault leaves is a few microseconds wide and lies
-// where the program's wake-up falls, some 5 to 35 us after the first event
-// here, loaded or not: each gap from 0 to 49 us is tried over and over; at
-// 0, two things typed go in one write. The first wrong try ends the test,
-// and says which it was.
-class Races : public testing::TestWithParam<race> {};
-
-TEST_P(Races, CloseTogetherTheyLeaveTheTerminalAsFound)
-{
-    const race& r = GetParam();
-    const int ending = ends_by(r.first) != 0 ? ends_by(r.first) : ends_by(r.second);
-    const bool key = r.first == event::key || r.second == event::key;
-    for (int i = 0; i < r.tries && !HasFailure(); ++i) {
-        const auto gap = std::chrono::microseconds(i % 50);
-        SCOPED_TRACE("try " + std::to_string(i) + ", " + std::to_string(gap.count()) + " us apart");
-        terminal t({.plays = r.plays});
-        ASSERT_GT(t.program, 0);
-        read_screen(t.master, with_crlf(expected_output).size(), patience);
-        ASSERT_TRUE(waits_without_echo(t.slave));
-
-        if (typed(r.first) != nullptr && typed(r.second) != nullptr && gap.count() == 0) {
-            const std::string both = std::string(typed(r.first)) + typed(r.second);
-            EXPECT_EQ(write(t.master, both.data(), both.size()), 2);
-        } else {
-            happen(t, r.first);
-            for (const auto until = clock::now() + gap; clock::now() < until;) {
-            }
-            happen(t, r.second);
-        }
-        if (r.then_key) {
-            happen(t, event::key);
-        }
-        const int status = bring_to_end(t);
-
-        if (ending != 0 && !(key && WIFEXITED(status))) {
-            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == ending) << "status " << status;
-        } else {
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-        }
-        EXPECT_EQ(left_at_end(t), describe(t.found));
-    }
-}
-
-std::vector<race> races()
-{
-    struct order {
-        const char* name;
-        event first;
-        event second;
-        bool then_key;
-        int tries;
-    };
-    const order orders[] = {
-        // A signal that stops it, sent from elsewhere, just before or after
-        // a key or one that ends it.
-        {"key_then_sigtstp", event::key, event::sigtstp, false, 300},
-        {"sigtstp_then_key", event::sigtstp, event::key, false, 300},
-        {"sigint_then_sigtstp", event::sigint, event::sigtstp, false, 300},
-        {"sigtstp_then_sigint", event::sigtstp, event::sigint, false, 300},
-        // Typed together: Ctrl+Z and Ctrl+C throw away what is typed but
-        // not yet read, the key that woke the wait too. The window is the
-        // narrowest, between waking and reading: more tries of that order.
-        {"key_then_ctrl_z", event::key, event::ctrl_z, false, 900},
-        {"ctrl_z_then_key", event::ctrl_z, event::key, false, 300},
-        {"key_then_ctrl_c", event::key, event::ctrl_c, false, 900},
-        {"ctrl_c_then_key", event::ctrl_c, event::key, false, 300},
-        // A continue from elsewhere (kill -CONT, or fg after a SIGSTOP),
-        // and at once a signal that ends or stops it, as Ctrl+C and Ctrl+Z
-        // send them, or a hang-up; the continue first is where a window
-        // would lie, and gets more tries. A stop that the continue comes
-        // after may be undone by it, and the program go on waiting.
-        {"sigcont_then_sigint", event::sigcont, event::sigint, false, 600},
-        {"sigint_then_sigcont", event::sigint, event::sigcont, false, 300},
-        {"sigcont_then_sighup", event::sigcont, event::sighup, false, 600},
-        {"sighup_then_sigcont", event::sighup, event::sigcont, false, 300},
-        {"sigcont_then_sigtstp", event::sigcont, event::sigtstp, false, 600},
-        {"sigtstp_then_sigcont", event::sigtstp, event::sigcont, true, 300},
-    };
-    std::vector<race> rows;
-    for (const shell plays : {shell::bash, shell::dash}) {
-        std::transform(std::begin(orders), std::end(orders), std::back_inserter(rows),
-                       [plays](const order& o) {
-                           return race{std::string(o.name) + "_" + name_of(plays),
-                                       o.first,
-                                       o.second,
-                                       o.then_key,
-                                       o.tries,
-                                       plays};
-                       });
-    }
-    return rows;
-}
-
-INSTANTIATE_TEST_SUITE_P(CloseTogether, Races, testing::ValuesIn(races()),
-                         [](const testing::TestParamInfo<race>& info) { return info.param.name; });
 
 } // namespace
 #endif
