@@ -7,8 +7,6 @@
 // terminal as found; exit 0 once a key is read. -DD keeps the program its
 // shell's own child, and strace out of the way of what is typed.
 
-#ifndef _WIN32
-
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -567,5 +565,3 @@ INSTANTIATE_TEST_SUITE_P(Keys, TypedWhileHeld,
                          name_of_pair);
 
 } // namespace
-
-#endif

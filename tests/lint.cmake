@@ -17,7 +17,7 @@ foreach(dir IN LISTS lint_dirs)
 endforeach()
 # Files for another platform are not in this build's compile database.
 if(WIN32)
-  list(FILTER own_sources EXCLUDE REGEX "/(src/posix/getch|tests/support_posix|tests/terminal_harness)\\.cpp$")
+  list(FILTER own_sources EXCLUDE REGEX "/(src/posix/getch|tests/(support_posix|terminal_harness|terminal_test|every_call_test|wrapper))\\.cpp$")
 else()
   list(FILTER own_sources EXCLUDE REGEX "/tests/(support_windows|stand_in)\\.(cpp|h)$")
 endif()

@@ -130,16 +130,6 @@ TEST(Output, FailedWriteIsReportedWithExitOne)
     EXPECT_EQ(written, expected.substr(0, 60)) << "what fitted";
 }
 #else
-TEST(Input, NullOrClosedEndsTheWaitAtOnce)
-{
-    GTEST_SKIP() << "needs /dev/null and a closed descriptor";
-}
-
-TEST(Output, FailedWriteIsReportedWithExitOne)
-{
-    GTEST_SKIP() << "needs /dev/full and a closed descriptor";
-}
-
 // What Windows shows in the program's file properties.
 TEST(VersionResource, NamesTheProgramItsVersionAndItsCopyright)
 {

@@ -1,16 +1,6 @@
 // The program on a real pseudo-terminal, as a user at a terminal meets it
 // (terminal_harness.h).
 
-#ifdef _WIN32
-#include <gtest/gtest.h>
-
-TEST(Terminal, NeedsAPseudoTerminal)
-{
-    GTEST_SKIP() << "needs a POSIX pseudo-terminal and signals; the Windows console is tried "
-                    "by hand under Wine";
-}
-#else
-
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -467,4 +457,3 @@ INSTANTIATE_TEST_SUITE_P(Shells, TakenAway, testing::Values(shell::dash, shell::
                          });
 
 } // namespace
-#endif
