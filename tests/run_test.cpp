@@ -76,15 +76,17 @@ TEST(Input, NonBlockingPipeStillWaitsForAByte)
     // Timed from before the writer starts: the byte cannot come sooner
     // than pause after this, however the threads are scheduled.
     const auto started = std::chrono::steady_clock::now();
-    std::thread writer([&ends, pause] {
+    bool wrote = false;
+    std::thread writer([&ends, &wrote, pause] {
         std::this_thread::sleep_for(pause);
-        write(ends[1], "x", 1);
+        wrote = write(ends[1], "x", 1) == 1;
         close(ends[1]);
     });
     const std::string out = temp_path("out");
     const outcome r = run(LIST_TRANSFORM, ends[0], out);
     const auto took = std::chrono::steady_clock::now() - started;
     writer.join();
+    ASSERT_TRUE(wrote) << "the byte was not written";
     const int flags = fcntl(ends[0], F_GETFL);
     close(ends[0]);
 
