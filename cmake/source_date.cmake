@@ -5,10 +5,11 @@
 #   of its own (never that of a repository that merely holds it), read again
 #   whenever the checkout moves to another commit;
 # - else the time a source release carries in its file SOURCE_DATE_EPOCH,
-#   its commit's (see source_release.cmake);
+#   its commit's (see release.cmake);
 # - else the time of this configure, said in a warning.
+include_guard(GLOBAL)
+include(${CMAKE_CURRENT_LIST_DIR}/tools.cmake)
 set(source_date_file ${PROJECT_SOURCE_DIR}/SOURCE_DATE_EPOCH)
-find_package(Git QUIET)
 
 set(source_date_epoch "")
 if(DEFINED ENV{SOURCE_DATE_EPOCH})

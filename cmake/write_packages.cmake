@@ -1,10 +1,12 @@
 # Writes the build's packages, each with its SHA-256 checksum file, into the
-# build folder: run by the "packages" target, with the settings packaging.cmake
-# gives (binary_dir, kinds, epoch, ...). Nothing in them depends on who
-# builds them or where: every file is staged by cmake --install, given the
-# modes u=rwX,go=rX and the time epoch, and archived by tools told the
+# build folder: run by the "packages" target. Nothing in them depends on
+# who builds them or where: every file is staged by cmake --install, given
+# the modes u=rwX,go=rX and the time epoch, and archived by tools told the
 # owners (root), the order (by name) and the time zone (UTC).
+# Usage: cmake -D settings=BUILD/release_settings.cmake -P write_packages.cmake
 cmake_minimum_required(VERSION 3.25)
+
+include(${settings}) # binary_dir, kinds, epoch, the tools, ... (release.cmake)
 
 set(work ${binary_dir}/packages)
 file(REMOVE_RECURSE ${work})
@@ -20,12 +22,12 @@ include(${CMAKE_CURRENT_LIST_DIR}/archives.cmake)
 # names the compilers; .note is empty).
 function(stage destdir prefix)
   foreach(component IN LISTS ARGN)
-    run(${CMAKE_COMMAND} -E env DESTDIR=${destdir} ${CMAKE_COMMAND} --install ${binary_dir}
-        --prefix ${prefix} --component ${component} --strip OUTPUT_QUIET)
+    execute_or_fail(${CMAKE_COMMAND} -E env DESTDIR=${destdir} ${CMAKE_COMMAND} --install
+                    ${binary_dir} --prefix ${prefix} --component ${component} --strip OUTPUT_QUIET)
   endforeach()
   set(program ${destdir}${prefix}/bin/list_transform)
   if(EXISTS ${program})
-    run(${strip} --remove-section=.comment --remove-section=.note ${program})
+    execute_or_fail(${strip} --remove-section=.comment --remove-section=.note ${program})
   endif()
 endfunction()
 
@@ -52,8 +54,8 @@ if("zip" IN_LIST kinds)
   file(REMOVE ${package})
   # -X leaves out the owners and the extra time stamps; the DOS times it
   # keeps are local time, hence UTC.
-  run(${CMAKE_COMMAND} -E env TZ=UTC ${zip} -X -9 -q ${package} -@
-      INPUT_FILE ${work}/zip.list WORKING_DIRECTORY ${tree})
+  execute_or_fail(${CMAKE_COMMAND} -E env TZ=UTC ${zip} -X -9 -q ${package} -@
+                  INPUT_FILE ${work}/zip.list WORKING_DIRECTORY ${tree})
   checksum(${package})
 endif()
 
@@ -119,6 +121,6 @@ if("deb" IN_LIST kinds)
   file(WRITE ${tree}/DEBIAN/md5sums "${md5sums}")
   settle(${tree})
   set(package ${binary_dir}/${deb_file})
-  run(${dpkg_deb} --root-owner-group --build ${tree} ${package} OUTPUT_QUIET)
+  execute_or_fail(${dpkg_deb} --root-owner-group --build ${tree} ${package} OUTPUT_QUIET)
   checksum(${package})
 endif()

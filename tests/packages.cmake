@@ -1,7 +1,8 @@
 # The packages proved as a user would use them, once the packages target
-# has made them in the build folder (packaging.cmake names each): the
+# has made them in the build folder (release.cmake names each): the
 # .tar.gz and the .deb on Linux, the .deb also by lintian; the ZIP under
 # Wine.
+include(${PROJECT_SOURCE_DIR}/cmake/release.cmake)
 set(package_test sh ${CMAKE_CURRENT_SOURCE_DIR}/package_test.sh)
 foreach(package IN LISTS package_files)
   if(package MATCHES "\\.zip$")

@@ -1,10 +1,21 @@
-# The packages, made by the "packages" target from what cmake --install puts
-# in place (install.cmake): a ZIP for Windows; a .tar.gz, and a .deb where
-# dpkg is at hand, for Linux; each with a SHA-256 checksum file beside it.
-# They are written by tools that take owners, order, times and modes as
-# options (write_packages.cmake), so that a build of one commit gives the
-# same bytes whoever builds it, wherever, under any umask, time zone, locale
-# or file system. package_files lists them by their exact paths.
+# What is released, each with a SHA-256 checksum file beside it:
+# - the packages, made by the "packages" target from what cmake --install
+#   puts in place (install.cmake): a ZIP for Windows; a .tar.gz, and a .deb
+#   where dpkg's tools are at hand, for Linux (write_packages.cmake);
+# - the source release, made by the "source_release" target from a git
+#   checkout: the commit checked out as list_transform-<version>.tar.gz,
+#   carrying the commit's time in its file SOURCE_DATE_EPOCH, so that what
+#   is built from it is what is built from the checkout
+#   (write_source_release.cmake).
+# Both are written by tools that take owners, order, times and modes as
+# options, so that one commit gives the same bytes whoever builds it,
+# wherever, under any umask, time zone, locale or file system. The two
+# scripts read what this configure found from one settings file.
+# package_files lists the packages by their exact paths.
+include_guard(GLOBAL)
+include(${CMAKE_CURRENT_LIST_DIR}/tools.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/source_date.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/install.cmake)
 
 set(package_name list_transform)
 set(package_summary "console demonstration of std::transform on a std::list")
@@ -32,12 +43,10 @@ else()
   set(tgz_folder ${package_name}-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME})
   list(APPEND package_kinds tgz)
   list(APPEND package_files ${PROJECT_BINARY_DIR}/${tgz_folder}.tar.gz)
-  # The .deb where dpkg is at hand: its architecture, and the libraries the
-  # program needs as dependencies.
-  find_program(DPKG dpkg)
-  find_program(DPKG_DEB dpkg-deb)
-  find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
+  # The .deb where dpkg's tools are at hand: its architecture, and the
+  # libraries the program needs as dependencies.
   if(DPKG AND DPKG_DEB AND DPKG_SHLIBDEPS)
+    include(${CMAKE_CURRENT_LIST_DIR}/debian.cmake)
     execute_process(COMMAND ${DPKG} --print-architecture OUTPUT_VARIABLE debian_architecture
                     OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
     set(deb_file ${debian_package}_${PROJECT_VERSION}_${debian_architecture}.deb)
@@ -46,22 +55,23 @@ else()
     list(APPEND package_files ${PROJECT_BINARY_DIR}/${deb_file})
   endif()
 endif()
-find_program(TAR tar)
-find_program(ZIP zip)
-find_program(GZIP gzip)
 
-# What write_packages.cmake is to write, as this configure found it.
+# What write_packages.cmake and write_source_release.cmake are to write.
+set(release_settings ${PROJECT_BINARY_DIR}/release_settings.cmake)
 string(REPLACE ";" " " package_kinds_text "${package_kinds}")
-file(CONFIGURE OUTPUT write_packages.cmake @ONLY CONTENT [[
-# Made by packaging.cmake: the settings of this build's packages.
+file(CONFIGURE OUTPUT ${release_settings} @ONLY CONTENT [[
+# Made by release.cmake: what this build releases, and the tools it takes.
+set(source_dir [=[@PROJECT_SOURCE_DIR@]=])
 set(binary_dir [=[@PROJECT_BINARY_DIR@]=])
-set(kinds @package_kinds_text@)
+set(name [=[@PROJECT_NAME@]=])
 set(version [=[@PROJECT_VERSION@]=])
 set(epoch [=[@source_date_epoch@]=])
-set(strip [=[@CMAKE_STRIP@]=])
+set(git [=[@GIT_EXECUTABLE@]=])
 set(tar [=[@TAR@]=])
 set(gzip [=[@GZIP@]=])
 set(zip [=[@ZIP@]=])
+set(strip [=[@CMAKE_STRIP@]=])
+set(kinds @package_kinds_text@)
 set(zip_folder [=[@zip_folder@]=])
 set(tgz_folder [=[@tgz_folder@]=])
 set(deb_file [=[@deb_file@]=])
@@ -72,10 +82,11 @@ set(debian_architecture [=[@debian_architecture@]=])
 set(debian_maintainer [=[@debian_maintainer@]=])
 set(summary [=[@package_summary@]=])
 set(debian_description [=[@debian_description@]=])
-include([=[@PROJECT_SOURCE_DIR@/cmake/write_packages.cmake]=])
 ]])
+
 add_custom_target(packages
-                  COMMAND ${CMAKE_COMMAND} -P ${PROJECT_BINARY_DIR}/write_packages.cmake
+                  COMMAND ${CMAKE_COMMAND} -D settings=${release_settings}
+                          -P ${CMAKE_CURRENT_LIST_DIR}/write_packages.cmake
                   COMMENT "Writing the packages" VERBATIM)
 add_dependencies(packages list_transform)
 foreach(target IN ITEMS man_page debian_changelog)
@@ -83,3 +94,16 @@ foreach(target IN ITEMS man_page debian_changelog)
     add_dependencies(packages ${target})
   endif()
 endforeach()
+
+if(GIT_FOUND AND TAR AND GZIP)
+  add_custom_target(source_release
+                    COMMAND ${CMAKE_COMMAND} -D settings=${release_settings}
+                            -P ${CMAKE_CURRENT_LIST_DIR}/write_source_release.cmake
+                    COMMENT "Writing the source release" VERBATIM)
+else()
+  # Asked for, it says what is missing.
+  add_custom_target(source_release
+                    COMMAND ${CMAKE_COMMAND} -E echo
+                            "The source release needs git, tar and gzip (Debian packages git, tar and gzip)."
+                    COMMAND ${CMAKE_COMMAND} -E false VERBATIM)
+endif()
