@@ -10,7 +10,7 @@
 set -u
 locale=$1 manifest=$2 expected=$3 program=$4
 shift 4
-. "$(dirname "$0")/test_script.sh"
+. "$(dirname "$0")/support/script_setup.sh"
 fail() { echo "$locale: $*"; exit 1; }
 
 # Where the locale is missing, Wine quietly takes the C locale's code pages.

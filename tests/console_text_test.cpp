@@ -7,7 +7,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
-#include "stand_in.h"
+#include "stand_in_table.h"
 #else
 #include <iconv.h>
 #endif

@@ -30,8 +30,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support.h"
-#include "terminal_harness.h"
+#include "programs.h"
+#include "terminal.h"
 
 namespace {
 
@@ -215,9 +215,9 @@ std::string cannot_trace()
         if (std::string(STRACE).empty()) {
             return std::string("needs strace (Debian package strace)");
         }
-        const outcome r = run_with(STRACE, {.in = "/dev/null",
-                                            .out = temp_path("strace_probe"),
-                                            .arguments = {"-o", "/dev/null", "true"}});
+        const outcome r = run_to_end(STRACE, {.in = "/dev/null",
+                                              .out = temp_path("strace_probe"),
+                                              .arguments = {"-o", "/dev/null", "true"}});
         return r.exited && r.code == 0 ? std::string()
                                        : "strace cannot trace here: " + r.err.substr(0, 300);
     }();

@@ -13,44 +13,45 @@
 set -u
 kind=$1
 shift
-. "$(dirname "$0")/test_script.sh"
-fail() { echo "$kind: $*"; failed=1; }
+. "$(dirname "$0")/support/script_setup.sh"
+# Notes a failure and goes on, so that every missing property is told.
+note_failure() { echo "$kind: $*"; failed=1; }
 failed=0
 
 case $kind in
 elf)
   fortify=$1 readelf=$2 objdump=$3 program=$4 probe=${5:-}
-  "$readelf" -hW "$program" | grep -q 'Type: *DYN' || fail "not position-independent"
-  "$readelf" -dW "$program" | grep -q 'FLAGS_1.*PIE' || fail "not marked PIE"
-  "$readelf" -lW "$program" | grep -q GNU_RELRO || fail "no RELRO"
-  "$readelf" -dW "$program" | grep -Eq 'BIND_NOW|FLAGS_1.* NOW' || fail "no BIND_NOW: RELRO is partial"
-  "$readelf" -lW "$program" | grep GNU_STACK | grep -q RWE && fail "an executable stack"
-  "$readelf" -lW "$program" | grep -q GNU_STACK || fail "no GNU_STACK: the stack may be executable"
-  "$readelf" --dyn-syms -W "$program" | grep -q __stack_chk_fail || fail "no stack protector"
+  "$readelf" -hW "$program" | grep -q 'Type: *DYN' || note_failure "not position-independent"
+  "$readelf" -dW "$program" | grep -q 'FLAGS_1.*PIE' || note_failure "not marked PIE"
+  "$readelf" -lW "$program" | grep -q GNU_RELRO || note_failure "no RELRO"
+  "$readelf" -dW "$program" | grep -Eq 'BIND_NOW|FLAGS_1.* NOW' || note_failure "no BIND_NOW: RELRO is partial"
+  "$readelf" -lW "$program" | grep GNU_STACK | grep -q RWE && note_failure "an executable stack"
+  "$readelf" -lW "$program" | grep -q GNU_STACK || note_failure "no GNU_STACK: the stack may be executable"
+  "$readelf" --dyn-syms -W "$program" | grep -q __stack_chk_fail || note_failure "no stack protector"
   if [ -n "$probe" ]; then
     if [ "$fortify" = fortify ]; then
       "$readelf" --dyn-syms -W "$probe" | grep -v __stack_chk | grep -Eq '__[a-z_]+_chk' ||
-        fail "no checked calls: no _FORTIFY_SOURCE"
+        note_failure "no checked calls: no _FORTIFY_SOURCE"
     fi
     # A store of zero at the top of the stack, as GNU's or LLVM's objdump
     # shows it: "orq $0x0,(%rsp)", "movq $0, (%rsp)".
     # shellcheck disable=SC2016 # the dollar is the instruction's own
     "$objdump" -d --no-show-raw-insn "$probe" | grep -Eq '(or|mov)q?[[:space:]]+\$0(x0)?, ?\(%rsp\)' ||
-      fail "no stack probes: no stack clash protection"
+      note_failure "no stack probes: no stack clash protection"
   fi
   ;;
 pe)
   objdump=$1 nm=$2 program=$3
   headers=$("$objdump" -p "$program")
-  echo "$headers" | grep -q DYNAMIC_BASE || fail "no ASLR (DYNAMIC_BASE)"
+  echo "$headers" | grep -q DYNAMIC_BASE || note_failure "no ASLR (DYNAMIC_BASE)"
   if echo "$headers" | grep -q 'PE32+'; then
-    echo "$headers" | grep -q HIGH_ENTROPY_VA || fail "no high-entropy ASLR"
+    echo "$headers" | grep -q HIGH_ENTROPY_VA || note_failure "no high-entropy ASLR"
   fi
-  echo "$headers" | grep -q NX_COMPAT || fail "no DEP (NX_COMPAT)"
-  "$nm" "$program" | grep -q ' T _*__stack_chk_fail$' || fail "no stack protector"
+  echo "$headers" | grep -q NX_COMPAT || note_failure "no DEP (NX_COMPAT)"
+  "$nm" "$program" | grep -q ' T _*__stack_chk_fail$' || note_failure "no stack protector"
   ;;
 *)
-  fail "no such kind"
+  note_failure "no such kind"
   ;;
 esac
 [ "$failed" = 0 ] && echo "$kind: hardened"

@@ -20,7 +20,7 @@ set -u
 kind=$1 package=$2 expected=$3
 shift 3
 here=$(dirname "$0")
-. "$here/test_script.sh"
+. "$here/support/script_setup.sh"
 # To standard error, so that a failure inside $(...) is still shown.
 fail() { echo "$kind: $*" >&2; exit 1; }
 

@@ -24,7 +24,7 @@
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(git -C "$here" rev-parse --show-toplevel) || exit 1
-. "$here/test_script.sh"
+. "$here/support/script_setup.sh"
 unset SOURCE_DATE_EPOCH
 mounted=
 trap '[ -z "$mounted" ] || fusermount -u "$mounted"; rm -rf "$scratch"' EXIT

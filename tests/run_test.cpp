@@ -12,7 +12,7 @@
 #include <unistd.h>
 #endif
 
-#include "support.h"
+#include "programs.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ TEST_P(AnyKey, PrintsBothListingsExactlyAndExitsZero)
     const std::string out = temp_path("out");
     write_file(in, GetParam().bytes);
 
-    const outcome r = run(LIST_TRANSFORM, in, out);
+    const outcome r = run_to_end(LIST_TRANSFORM, in, out);
 
     ASSERT_TRUE(r.exited) << "killed: it did not end by itself";
     EXPECT_EQ(r.code, 0);
@@ -58,7 +58,7 @@ TEST(Input, NullOrClosedEndsTheWaitAtOnce)
 {
     for (const std::string in : {"/dev/null", ""}) {
         const std::string out = temp_path("out");
-        const outcome r = run(LIST_TRANSFORM, in, out);
+        const outcome r = run_to_end(LIST_TRANSFORM, in, out);
         ASSERT_TRUE(r.exited) << "standard input " << (in.empty() ? "closed" : in);
         EXPECT_EQ(r.code, 0);
         EXPECT_EQ(read_file(out), expected);
@@ -83,7 +83,7 @@ TEST(Input, NonBlockingPipeStillWaitsForAByte)
         close(ends[1]);
     });
     const std::string out = temp_path("out");
-    const outcome r = run(LIST_TRANSFORM, ends[0], out);
+    const outcome r = run_to_end(LIST_TRANSFORM, ends[0], out);
     const auto took = std::chrono::steady_clock::now() - started;
     writer.join();
     ASSERT_TRUE(wrote) << "the byte was not written";
@@ -106,7 +106,7 @@ TEST(Output, FailedWriteIsReportedWithExitOne)
 {
     struct failure {
         const char* name;
-        launch how;
+        how_to_run how;
         std::string message;
     };
     const std::string in = temp_path("in");
@@ -123,7 +123,7 @@ TEST(Output, FailedWriteIsReportedWithExitOne)
          "list_transform: write error: File too large\n"},
     };
     for (const failure& f : failures) {
-        const outcome r = run_with(LIST_TRANSFORM, f.how);
+        const outcome r = run_to_end(LIST_TRANSFORM, f.how);
         ASSERT_TRUE(r.exited) << f.name;
         EXPECT_EQ(r.code, 1) << f.name;
         EXPECT_EQ(r.err, f.message) << f.name;
@@ -182,7 +182,8 @@ TEST(OutOfMemory, EveryFailedAllocationEndsTheRunWithAMessage)
     for (;; ++n) {
         ASSERT_LT(n, 1000) << "the run never completed";
         const std::string out = temp_path("out");
-        const outcome r = run(FAILING_NEW, in, out, {"FAIL_ALLOCATION=" + std::to_string(n)});
+        const outcome r =
+            run_to_end(FAILING_NEW, in, out, {"FAIL_ALLOCATION=" + std::to_string(n)});
         ASSERT_TRUE(r.exited) << "allocation " << n << ": killed";
         if (r.code == 0) {
             EXPECT_EQ(read_file(out), expected);

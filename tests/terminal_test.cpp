@@ -15,8 +15,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support.h"
-#include "terminal_harness.h"
+#include "programs.h"
+#include "terminal.h"
 
 namespace {
 

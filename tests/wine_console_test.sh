@@ -4,7 +4,7 @@
 # Usage: wine_console_test.sh COMMAND... PROGRAM.exe, COMMAND being what runs
 # a Windows program of the build.
 set -u
-. "$(dirname "$0")/test_script.sh"
+. "$(dirname "$0")/support/script_setup.sh"
 status=$scratch/status
 : >"$status"
 # Runs the command given until it succeeds, a tenth of a second apart, at

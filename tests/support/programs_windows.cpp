@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "support.h"
+#include "programs.h"
 
 namespace {
 
@@ -19,8 +19,8 @@ HANDLE open_for_child(const std::string& path, DWORD access, DWORD disposition)
 
 } // namespace
 
-outcome run(const std::string& program, const std::string& in_path, const std::string& out_path,
-            const std::vector<std::string>& environment)
+outcome run_to_end(const std::string& program, const std::string& in_path,
+                   const std::string& out_path, const std::vector<std::string>& environment)
 {
     const std::string err_path = temp_path("stderr");
     STARTUPINFOA startup{};

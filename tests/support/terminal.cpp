@@ -1,4 +1,4 @@
-#include "terminal_harness.h"
+#include "terminal.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -17,7 +17,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support.h"
+#include "programs.h"
 
 namespace {
 
@@ -68,8 +68,8 @@ bool read_within(int fd, void* buffer, std::size_t size, std::chrono::millisecon
     return true;
 }
 
-[[noreturn]] void run_program(const char* name, int tty, const start& how,
-                              const std::string& asan_options, const std::vector<char*>& argv)
+[[noreturn]] void exec_program(const char* name, int tty, const start& how,
+                               const std::string& asan_options, const std::vector<char*>& argv)
 {
     sigset_t none;
     sigemptyset(&none);
@@ -112,7 +112,7 @@ bool read_within(int fd, void* buffer, std::size_t size, std::chrono::millisecon
     _exit(127);
 }
 
-// Writes all of size bytes, or fails the test process's stand-in shell,
+// Writes all of size bytes, or fails the test shell,
 // which has nobody else to tell.
 void send(int fd, const void* data, std::size_t size)
 {
@@ -144,8 +144,8 @@ pid_t other_foreground(int tty)
     return other;
 }
 
-[[noreturn]] void stand_in_shell(const char* name, const start& how, const std::vector<char*>& argv,
-                                 int report, int command)
+[[noreturn]] void test_shell(const char* name, const start& how, const std::vector<char*>& argv,
+                             int report, int command)
 {
     const std::string asan_options = sanitizer_options();
     sigset_t child;
@@ -181,7 +181,7 @@ pid_t other_foreground(int tty)
     }
     const pid_t job = fork();
     if (job == 0) {
-        run_program(name, tty, how, asan_options, argv);
+        exec_program(name, tty, how, asan_options, argv);
     }
     if (!how.orphaned && !how.no_controlling_terminal && !how.session_leader) {
         setpgid(job, job);
@@ -308,7 +308,7 @@ terminal::terminal(start how)
     int report_pipe[2];
     int command_pipe[2];
     if (pipe2(report_pipe, O_CLOEXEC) != 0 || pipe2(command_pipe, O_CLOEXEC) != 0) {
-        ADD_FAILURE() << "no pipes for the stand-in shell";
+        ADD_FAILURE() << "no pipes for the test shell";
         return;
     }
     shell = fork();
@@ -319,14 +319,14 @@ terminal::terminal(start how)
         close(slave);
         close(report_pipe[0]);
         close(command_pipe[1]);
-        stand_in_shell(name.c_str(), how, argv, report_pipe[1], command_pipe[0]);
+        test_shell(name.c_str(), how, argv, report_pipe[1], command_pipe[0]);
     }
     close(report_pipe[1]);
     close(command_pipe[0]);
     reports = report_pipe[0];
     commands = command_pipe[1];
     if (!read_within(reports, &job, sizeof job, patience)) {
-        ADD_FAILURE() << "the stand-in shell reported no job";
+        ADD_FAILURE() << "the test shell reported no job";
         job = -1;
     }
     program = how.wrapper.empty() || job < 0 ? job : child_of(job);

@@ -1,6 +1,6 @@
 // Kept apart from <windows.h>, whose CharToOemA this one would clash with.
 
-#include "stand_in.h"
+#include "stand_in_table.h"
 
 #include "posix/char_to_oem.h"
 

@@ -1,4 +1,4 @@
-#include "support.h"
+#include "programs.h"
 
 #include <filesystem>
 #include <fstream>

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support.h"
+#include "programs.h"
 
 extern char** environ; // NOLINT(readability-redundant-declaration): POSIX leaves it to programs
 
@@ -33,7 +33,7 @@ bool open_on(int to, const char* path, int flags)
 }
 
 // In the child, between fork and exec: only calls that are safe there.
-[[noreturn]] void exec_child(const char* program, const launch& how, const char* err_path,
+[[noreturn]] void exec_child(const char* program, const how_to_run& how, const char* err_path,
                              char* const* argv, char* const* env)
 {
     const bool in_ok = how.in_fd >= 0   ? dup2(how.in_fd, STDIN_FILENO) >= 0
@@ -65,7 +65,7 @@ bool open_on(int to, const char* path, int flags)
 
 } // namespace
 
-outcome run_with(const std::string& program, const launch& how)
+outcome run_to_end(const std::string& program, const how_to_run& how)
 {
     const std::string err_path = temp_path("stderr");
     std::vector<char*> env;
@@ -98,15 +98,15 @@ outcome run_with(const std::string& program, const launch& how)
     return result;
 }
 
-outcome run(const std::string& program, const std::string& in_path, const std::string& out_path,
-            const std::vector<std::string>& environment)
+outcome run_to_end(const std::string& program, const std::string& in_path,
+                   const std::string& out_path, const std::vector<std::string>& environment)
 {
-    return run_with(program, {.in = in_path, .out = out_path, .environment = environment});
+    return run_to_end(program, {.in = in_path, .out = out_path, .environment = environment});
 }
 
-outcome run(const std::string& program, int in_fd, const std::string& out_path)
+outcome run_to_end(const std::string& program, int in_fd, const std::string& out_path)
 {
-    return run_with(program, {.in_fd = in_fd, .out = out_path});
+    return run_to_end(program, {.in_fd = in_fd, .out = out_path});
 }
 
 std::optional<int> wait_for_end(pid_t pid, pid_t group, rusage* usage)

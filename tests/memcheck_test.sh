@@ -5,11 +5,11 @@
 # a run completes: every run that ends for want of memory (exit 1) must be
 # as clean as the whole run, and at least one must, or PROGRAM is not that
 # build. A failing run's report is shown.
-# Usage: memcheck.sh whole|every-allocation PROGRAM VALGRIND [OPTION...]
+# Usage: memcheck_test.sh whole|every-allocation PROGRAM VALGRIND [OPTION...]
 set -u
 mode=$1 program=$2
 shift 2
-. "$(dirname "$0")/test_script.sh"
+. "$(dirname "$0")/support/script_setup.sh"
 log=$scratch/log
 
 n=0

@@ -42,12 +42,12 @@ struct outcome {
 // written to out_path; an empty path leaves that descriptor closed. The
 // environment gets the extra NAME=value entries given. A program still
 // running after ten seconds is killed.
-outcome run(const std::string& program, const std::string& in_path, const std::string& out_path,
-            const std::vector<std::string>& environment = {});
+outcome run_to_end(const std::string& program, const std::string& in_path,
+                   const std::string& out_path, const std::vector<std::string>& environment = {});
 
 #ifndef _WIN32
-// How run_with() starts the program.
-struct launch {
+// How run_to_end() starts the program.
+struct how_to_run {
     std::string in{};                 // standard input's path; empty: closed, unless in_fd
     int in_fd = -1;                   // or a copy of this descriptor
     std::string out{};                // standard output's path; empty: closed
@@ -57,11 +57,11 @@ struct launch {
     std::vector<std::string> arguments{};   // after the program's name
 };
 
-// Runs program as launch says, as run() does.
-outcome run_with(const std::string& program, const launch& how);
+// Runs program as how says, as the run_to_end() above does.
+outcome run_to_end(const std::string& program, const how_to_run& how);
 
 // As above, with standard input a copy of the descriptor in_fd.
-outcome run(const std::string& program, int in_fd, const std::string& out_path);
+outcome run_to_end(const std::string& program, int in_fd, const std::string& out_path);
 
 // Waits for the child pid to end and returns its wait status, and its
 // resource usage where asked. If it has not ended within ten seconds, or

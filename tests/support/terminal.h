@@ -3,14 +3,15 @@
 // The program on a fresh pseudo-terminal, started the way a shell starts
 // it: a session of its own with the terminal as its controlling terminal,
 // and the program in a process group of its own, in the foreground unless
-// asked otherwise. The session leader stands in for the shell: it reports
-// the job's pid and each time the job stops, and then takes the terminal
-// back and waits for a command, 'f' (fg) or 'b' (bg). When the job ends it
-// reports that too, and ends the way the job ended. Each report carries the
-// terminal's settings as the job left them, read before the shell does
-// anything to them. The test holds the terminal's own side open as well, to
-// read its settings at any time. Every wait has a deadline; one that passes
-// fails the test, and the program and the shell are killed.
+// asked otherwise. The session's leader, the test shell, plays the user's
+// shell: it reports the job's pid and each time the job stops, when it
+// takes the terminal back, and it takes commands, 'f' (fg) or 'b' (bg).
+// When the job ends it reports that too, and ends the way the job ended.
+// Each report carries the terminal's settings as the job left them, read
+// before the shell does anything to them. The test holds the terminal's
+// own side open as well, to read its settings at any time. Every wait has a
+// deadline; one that passes fails the test, and the program and the shell
+// are killed.
 
 #include <chrono>
 #include <optional>
@@ -82,7 +83,7 @@ struct stop_report {
 struct terminal {
     int master = -1;
     int slave = -1;
-    int reports = -1;  // from the stand-in shell
+    int reports = -1;  // from the test shell
     int commands = -1; // to it
     pid_t shell = -1;
     pid_t job = -1;                     // what the shell started

@@ -1,0 +1,64 @@
+# Code health checks on the project's own files, run as tests labelled lint
+# where the tools are installed. clang-format checks every source;
+# clang-tidy and cppcheck read the compile database, so they check what this
+# build compiles.
+suite_tool(CLANG_FORMAT clang-format clang-format)
+suite_tool(CLANG_TIDY clang-tidy clang-tidy)
+suite_tool(CPPCHECK cppcheck cppcheck)
+suite_tool(SHELLCHECK shellcheck shellcheck)
+suite_tool(GROFF groff groff-base)
+
+set(lint_dirs src tests)
+if(LIST_TRANSFORM_BENCHMARKS)
+  list(APPEND lint_dirs bench)
+endif()
+set(own_sources)
+foreach(dir IN LISTS lint_dirs)
+  file(GLOB_RECURSE found CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.cpp
+       ${PROJECT_SOURCE_DIR}/${dir}/*.h)
+  list(APPEND own_sources ${found})
+endforeach()
+# The files of this build: those for another platform are not in its
+# compile database.
+set(own_cpp ${own_sources})
+list(FILTER own_cpp INCLUDE REGEX "\\.cpp$")
+if(WIN32)
+  list(FILTER own_cpp EXCLUDE REGEX "/(src/posix/getch|tests/(terminal_test|every_call_test|support/(programs_posix|terminal|wrapper)))\\.cpp$")
+else()
+  list(FILTER own_cpp EXCLUDE REGEX "/tests/support/(programs_windows|stand_in_table)\\.cpp$")
+endif()
+
+suite_test(NAME clang_format NEEDS CLANG_FORMAT
+           COMMAND ${CLANG_FORMAT} --dry-run --Werror ${own_sources}
+           PROPERTIES LABELS lint WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+foreach(file IN LISTS own_cpp)
+  file(RELATIVE_PATH name ${PROJECT_SOURCE_DIR} ${file})
+  suite_test(NAME clang_tidy:${name} NEEDS CLANG_TIDY
+             COMMAND ${CLANG_TIDY} -p ${PROJECT_BINARY_DIR} --quiet ${file}
+             PROPERTIES LABELS lint)
+endforeach()
+suite_test(NAME cppcheck NEEDS CPPCHECK
+           COMMAND ${CPPCHECK} --std=c++20 --enable=warning,style,performance,portability
+                   --library=googletest --library=posix --inline-suppr --error-exitcode=1 --quiet
+                   -I ${PROJECT_SOURCE_DIR}/src -I ${PROJECT_SOURCE_DIR}/tests/support
+                   --suppress=missingIncludeSystem
+                   # Test cases' members are read through GetParam(), which it does not follow.
+                   --suppress=unusedStructMember:${PROJECT_SOURCE_DIR}/tests/*
+                   ${own_cpp}
+           PROPERTIES LABELS lint)
+
+# The shell scripts, by shellcheck.
+file(GLOB scripts CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/*.sh
+     ${PROJECT_SOURCE_DIR}/tests/support/*.sh)
+suite_test(NAME shellcheck NEEDS SHELLCHECK
+           COMMAND ${SHELLCHECK} -x ${scripts} tools/wine-run .ci/run
+           PROPERTIES LABELS lint WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+
+# The manual page renders without a warning, as man(1) renders it: through
+# preconv (-k), for it is UTF-8, on a UTF-8 terminal.
+if(NOT WIN32)
+  suite_test(NAME man_page NEEDS GROFF
+             COMMAND sh -c [[out=$("$0" -k -Tutf8 -man -ww -z "$1" 2>&1) && [ -z "$out" ] || { echo "$out"; exit 1; }]]
+                     ${GROFF} ${PROJECT_BINARY_DIR}/list_transform.1
+             PROPERTIES LABELS lint)
+endif()
