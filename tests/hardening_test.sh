@@ -1,15 +1,19 @@
 #!/bin/sh
 # The programs as hardened as the build makes them:
-#   hardening_test.sh elf fortify|no-fortify READELF OBJDUMP PROGRAM [PROBE]
+#   hardening_test.sh elf fortify|no-fortify READELF OBJDUMP PROGRAM PROBE UNPROBED BARE
 #     PROGRAM is a position-independent executable with full RELRO
 #     (BIND_NOW), a stack that is not executable, and the stack protector.
-#     PROBE, built with the same flags from code that needs them, shows
-#     stack clash probes and, where the build asked for _FORTIFY_SOURCE
-#     ("fortify": an optimised build), its checked calls, which the
-#     program's own code gives no occasion for.
-#   hardening_test.sh pe OBJDUMP NM PROGRAM
+#     PROBE, built with the same flags from code that needs them, was built
+#     with a _FORTIFY_SOURCE level ("fortify": an optimised build, or one
+#     whose own flags set a level), which it says, and then has its calls
+#     checked; and it probes its large frame: its code differs from
+#     UNPROBED's, the same built with -fno-stack-clash-protection. No
+#     pattern of one architecture's instructions is needed.
+#   hardening_test.sh pe OBJDUMP NM PROGRAM BARE
 #     PROGRAM has ASLR (with high entropy, if 64-bit), DEP, and the stack
 #     protector.
+# BARE, the probe built with none of the hardening, must fail every check
+# that PROGRAM passes: a check that cannot fail proves nothing.
 set -u
 kind=$1
 shift
@@ -18,37 +22,79 @@ shift
 note_failure() { echo "$kind: $*"; failed=1; }
 failed=0
 
+# Prints a line for each property that the program $1 lacks.
+lacks_elf() {
+  "$readelf" -hW "$1" | grep -q 'Type: *DYN' || echo "not position-independent"
+  "$readelf" -dW "$1" | grep -q 'FLAGS_1.*PIE' || echo "not marked PIE"
+  "$readelf" -lW "$1" | grep -q GNU_RELRO || echo "no RELRO"
+  "$readelf" -dW "$1" | grep -Eq 'BIND_NOW|FLAGS_1.* NOW' || echo "no BIND_NOW: RELRO is partial"
+  "$readelf" -lW "$1" | grep GNU_STACK | grep -q RWE && echo "an executable stack"
+  "$readelf" -lW "$1" | grep -q GNU_STACK || echo "no GNU_STACK: the stack may be executable"
+  "$readelf" --dyn-syms -W "$1" | grep -q __stack_chk_fail || echo "no stack protector"
+}
+lacks_pe() {
+  headers=$("$objdump" -p "$1")
+  echo "$headers" | grep -q DYNAMIC_BASE || echo "no ASLR (DYNAMIC_BASE)"
+  if echo "$headers" | grep -q 'PE32+'; then
+    echo "$headers" | grep -q HIGH_ENTROPY_VA || echo "no high-entropy ASLR"
+  fi
+  echo "$headers" | grep -q NX_COMPAT || echo "no DEP (NX_COMPAT)"
+  "$nm" "$1" | grep -q ' T _*__stack_chk_fail$' || echo "no stack protector"
+}
+lacks() { if [ "$kind" = elf ]; then lacks_elf "$1"; else lacks_pe "$1"; fi; }
+# Checks the program $1, and the bare probe $2 against it.
+check() {
+  lacks=$(lacks "$1")
+  [ -z "$lacks" ] || note_failure "$(echo "$lacks" | paste -sd ';' -)"
+  bare_lacks=$(lacks "$2")
+  for property in $checks; do
+    echo "$bare_lacks" | grep -q "$property" ||
+      note_failure "the check for $property passes a bare program"
+  done
+}
+
+# The _FORTIFY_SOURCE level a probe $1 says it was built with.
+fortify_level() { grep -ao 'fortify level: [0-9]*' "$1" | head -n 1 | sed 's/.*: //'; }
+# The calls of the program $1 that _FORTIFY_SOURCE checks.
+checked_calls() { "$readelf" --dyn-syms -W "$1" | grep -v __stack_chk | grep -Eo '__[a-z_]+_chk' | sort -u; }
+# The code of main in the program $1, without the addresses, as GNU's or
+# LLVM's objdump shows it.
+code_of_main() {
+  "$objdump" -d --no-show-raw-insn "$1" | sed -n '/<main>:$/,/^$/p' | sed 's/^ *[0-9a-f]*://'
+}
+
 case $kind in
 elf)
-  fortify=$1 readelf=$2 objdump=$3 program=$4 probe=${5:-}
-  "$readelf" -hW "$program" | grep -q 'Type: *DYN' || note_failure "not position-independent"
-  "$readelf" -dW "$program" | grep -q 'FLAGS_1.*PIE' || note_failure "not marked PIE"
-  "$readelf" -lW "$program" | grep -q GNU_RELRO || note_failure "no RELRO"
-  "$readelf" -dW "$program" | grep -Eq 'BIND_NOW|FLAGS_1.* NOW' || note_failure "no BIND_NOW: RELRO is partial"
-  "$readelf" -lW "$program" | grep GNU_STACK | grep -q RWE && note_failure "an executable stack"
-  "$readelf" -lW "$program" | grep -q GNU_STACK || note_failure "no GNU_STACK: the stack may be executable"
-  "$readelf" --dyn-syms -W "$program" | grep -q __stack_chk_fail || note_failure "no stack protector"
-  if [ -n "$probe" ]; then
-    if [ "$fortify" = fortify ]; then
-      "$readelf" --dyn-syms -W "$probe" | grep -v __stack_chk | grep -Eq '__[a-z_]+_chk' ||
-        note_failure "no checked calls: no _FORTIFY_SOURCE"
-    fi
-    # A store of zero at the top of the stack, as GNU's or LLVM's objdump
-    # shows it: "orq $0x0,(%rsp)", "movq $0, (%rsp)".
-    # shellcheck disable=SC2016 # the dollar is the instruction's own
-    "$objdump" -d --no-show-raw-insn "$probe" | grep -Eq '(or|mov)q?[[:space:]]+\$0(x0)?, ?\(%rsp\)' ||
-      note_failure "no stack probes: no stack clash protection"
+  fortify=$1 readelf=$2 objdump=$3 program=$4 probe=$5 unprobed=$6 bare=$7
+  checks="position-independent PIE RELRO BIND_NOW executable protector"
+  check "$program" "$bare"
+  level=$(fortify_level "$probe")
+  [ -n "$level" ] || note_failure "the probe says no fortify level"
+  if [ "$fortify" = fortify ] && [ "${level:-0}" -eq 0 ]; then
+    note_failure "no _FORTIFY_SOURCE level in an optimised build"
+  elif [ "$fortify" = no-fortify ] && [ "${level:-0}" -gt 0 ]; then
+    note_failure "_FORTIFY_SOURCE=$level where none was asked for"
+  fi
+  if [ "${level:-0}" -gt 0 ]; then
+    [ -n "$(checked_calls "$probe")" ] || note_failure "built with _FORTIFY_SOURCE=$level, yet no checked calls"
+  fi
+  # Where flags given to the build fortify the bare probe too, it cannot
+  # show the check failing.
+  if [ "$(fortify_level "$bare")" = 0 ] && [ -n "$(checked_calls "$bare")" ]; then
+    note_failure "the check for checked calls passes a bare program"
+  fi
+  [ -n "$(code_of_main "$unprobed")" ] || note_failure "no code of main found to compare"
+  if [ "$(code_of_main "$probe")" = "$(code_of_main "$unprobed")" ]; then
+    note_failure "no stack probes: the code is the same without -fstack-clash-protection"
   fi
   ;;
 pe)
-  objdump=$1 nm=$2 program=$3
-  headers=$("$objdump" -p "$program")
-  echo "$headers" | grep -q DYNAMIC_BASE || note_failure "no ASLR (DYNAMIC_BASE)"
-  if echo "$headers" | grep -q 'PE32+'; then
-    echo "$headers" | grep -q HIGH_ENTROPY_VA || note_failure "no high-entropy ASLR"
+  objdump=$1 nm=$2 program=$3 bare=$4
+  checks="ASLR DEP protector"
+  if "$objdump" -p "$program" | grep -q 'PE32+'; then
+    checks="$checks high-entropy"
   fi
-  echo "$headers" | grep -q NX_COMPAT || note_failure "no DEP (NX_COMPAT)"
-  "$nm" "$program" | grep -q ' T _*__stack_chk_fail$' || note_failure "no stack protector"
+  check "$program" "$bare"
   ;;
 *)
   note_failure "no such kind"
