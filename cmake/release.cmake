@@ -53,6 +53,9 @@ else()
     debian_lines(debian_description "${package_description}")
     list(APPEND package_kinds deb)
     list(APPEND package_files ${PROJECT_BINARY_DIR}/${deb_file})
+  else()
+    message(STATUS "The packages leave out the .deb: it needs dpkg, dpkg-deb and "
+                   "dpkg-shlibdeps (Debian package dpkg-dev).")
   endif()
 endif()
 

@@ -1,6 +1,8 @@
 # What this build can run, worked out once, and suite_test(), which adds a
-# test only where all it needs is here and otherwise notes the first thing
-# missing. What a test can need:
+# test only where all it needs is here. A test left out is still told of:
+# configure lists it once, with the first thing missing (and the Debian
+# package that has it), and CTest reports it as not run, saying the same.
+# What a test can need:
 # - programs: the build's programs run here, natively or through the
 #   emulator that a cross build names (CMAKE_CROSSCOMPILING_EMULATOR);
 # - native: they run natively, not through an emulator;
@@ -21,7 +23,7 @@ set(suite_met_native FALSE)
 if(NOT CMAKE_CROSSCOMPILING)
   set(suite_met_native TRUE)
 endif()
-set(suite_why_native "needs the build's programs to run natively, not through an emulator")
+set(suite_why_native "needs the build's programs to run natively, as a cross build's do not")
 set(suite_met_wine FALSE)
 if(WIN32 AND CMAKE_CROSSCOMPILING_EMULATOR)
   set(suite_met_wine TRUE)
@@ -31,7 +33,7 @@ set(suite_met_unsanitized TRUE)
 if(CMAKE_CXX_FLAGS MATCHES "sanitize")
   set(suite_met_unsanitized FALSE)
 endif()
-set(suite_why_unsanitized "not beside the sanitizers, which keep their own books")
+set(suite_why_unsanitized "not beside the sanitizers, which change how the program links and keep their own books of memory")
 set(suite_met_gnu_or_clang FALSE)
 if(CMAKE_CXX_COMPILER_ID MATCHES "^(GNU|Clang)$")
   set(suite_met_gnu_or_clang TRUE)
@@ -67,8 +69,18 @@ function(suite_missing out)
   set(${out} "" PARENT_SCOPE)
 endfunction()
 
+# Leaves the test named out, saying why, as not run; labels given stay its
+# own, so that ctest -L finds it.
+function(suite_left_out name why)
+  add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -E echo "not run: ${why}")
+  set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "^not run: " ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY suite_left_out_reasons "${why}")
+  set_property(GLOBAL APPEND PROPERTY "suite_left_out:${why}" ${name})
+endfunction()
+
 # suite_test(NAME name [NEEDS need...] COMMAND command... [PROPERTIES ...])
-# Adds the test where it has all it needs, with the properties given.
+# Adds the test where it has all it needs, with the properties given;
+# leaves it out otherwise.
 function(suite_test)
   cmake_parse_arguments(PARSE_ARGV 0 test "" NAME "NEEDS;COMMAND;PROPERTIES")
   suite_missing(why ${test_NEEDS})
@@ -78,6 +90,43 @@ function(suite_test)
       set_tests_properties(${test_NAME} PROPERTIES ${test_PROPERTIES})
     endif()
   else()
-    set_property(GLOBAL APPEND PROPERTY suite_left_out "${test_NAME}: ${why}")
+    cmake_parse_arguments(properties "" LABELS "" ${test_PROPERTIES})
+    if(properties_LABELS)
+      suite_left_out(${test_NAME} "${why}" LABELS ${properties_LABELS})
+    else()
+      suite_left_out(${test_NAME} "${why}")
+    endif()
   endif()
 endfunction()
+
+# suite_gtest(TARGET target [NEEDS need...] [PROPERTIES ...]): the tests of
+# a GoogleTest program, listed by running it when CTest starts, where the
+# build's programs run: never at build time, which a cross build with no
+# emulator cannot do.
+function(suite_gtest)
+  cmake_parse_arguments(PARSE_ARGV 0 suite "" TARGET "NEEDS;PROPERTIES")
+  suite_missing(why programs ${suite_NEEDS})
+  if(why STREQUAL "")
+    gtest_discover_tests(${suite_TARGET} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                         PROPERTIES ${suite_PROPERTIES})
+  else()
+    suite_left_out(${suite_TARGET} "${why}")
+  endif()
+endfunction()
+
+# Says once, at the end of configure, what this build leaves out and why.
+function(suite_say_what_is_left_out)
+  get_property(reasons GLOBAL PROPERTY suite_left_out_reasons)
+  if(NOT reasons)
+    return()
+  endif()
+  list(REMOVE_DUPLICATES reasons)
+  set(text "Tests left out of this build, reported by CTest as not run:")
+  foreach(why IN LISTS reasons)
+    get_property(names GLOBAL PROPERTY "suite_left_out:${why}")
+    list(JOIN names ", " names)
+    string(APPEND text "\n   ${names}: ${why}")
+  endforeach()
+  message(STATUS "${text}")
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL suite_say_what_is_left_out)
