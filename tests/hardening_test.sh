@@ -9,6 +9,9 @@
 #     checked; and it probes its large frame: its code differs from
 #     UNPROBED's, the same built with -fno-stack-clash-protection. No
 #     pattern of one architecture's instructions is needed.
+#   hardening_test.sh elf-program READELF PROGRAM
+#     PROGRAM alone, as a package holds it: the checks of PROGRAM above,
+#     which the full test shows failing on a bare program.
 #   hardening_test.sh pe OBJDUMP NM PROGRAM BARE
 #     PROGRAM has ASLR (with high entropy, if 64-bit), DEP, and the stack
 #     protector.
@@ -41,7 +44,7 @@ lacks_pe() {
   echo "$headers" | grep -q NX_COMPAT || echo "no DEP (NX_COMPAT)"
   "$nm" "$1" | grep -q ' T _*__stack_chk_fail$' || echo "no stack protector"
 }
-lacks() { if [ "$kind" = elf ]; then lacks_elf "$1"; else lacks_pe "$1"; fi; }
+lacks() { if [ "$kind" = pe ]; then lacks_pe "$1"; else lacks_elf "$1"; fi; }
 # Checks the program $1, and the bare probe $2 against it.
 check() {
   lacks=$(lacks "$1")
@@ -87,6 +90,11 @@ elf)
   if [ "$(code_of_main "$probe")" = "$(code_of_main "$unprobed")" ]; then
     note_failure "no stack probes: the code is the same without -fstack-clash-protection"
   fi
+  ;;
+elf-program)
+  readelf=$1 program=$2
+  lacks=$(lacks_elf "$program")
+  [ -z "$lacks" ] || note_failure "$(echo "$lacks" | paste -sd ';' -)"
   ;;
 pe)
   objdump=$1 nm=$2 program=$3 bare=$4

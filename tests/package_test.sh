@@ -1,33 +1,52 @@
 #!/bin/sh
-# A package as a user meets it, PACKAGE being the file the build made:
-#   package_test.sh zip PACKAGE EXPECTED COMMAND...
-#     unpacked into an empty folder, its .exe run from there by COMMAND
-#     (Wine), on an English Windows too, with and without the opt-in
-#     manifest
+# A package as a user meets it, PACKAGE being the file the build made, in
+# the build folder:
+#   package_test.sh zip PACKAGE EXPECTED OBJDUMP COMMAND...
+#     unpacked into an empty folder, its .exe (stripped) run from there by
+#     COMMAND (Wine), on an English Windows too, with and without the
+#     opt-in manifest; its text files with CR LF line ends, as Notepad
+#     shows them, and its read-me telling the steps to read the headings
 #   package_test.sh tgz PACKAGE EXPECTED
-#     unpacked, the program (hardened) and its manual page where
-#     cmake --install puts them
+#     unpacked, the program (stripped, hardened), its manual page and the
+#     licence where cmake --install puts them
 #   package_test.sh deb PACKAGE EXPECTED
 #     installed into a root folder of the test's own, with this machine's
 #     package database, so that its dependencies are checked against what
 #     is installed here while nothing here changes; run, its manual page
-#     found, then purged without a trace
-# Each package must match its checksum file and carry the licence. Each
-# time the program must exit 0 having written exactly the output in the
-# folder EXPECTED for its code pages (1251_866.out, or 1252_437.out on an
-# English Windows).
+#     found, then purged without a trace; its Installed-Size as
+#     dpkg-gencontrol counts it
+# Each package must match its checksum file, written as every sha256sum -c
+# and shasum -c reads it; carry the licence; give every file the same modes
+# whatever the umask; and leave no placeholder of the build's unfilled.
+# Each time the program must exit 0 having written exactly the output in
+# the folder EXPECTED for its code pages (1251_866.out, or 1252_437.out on
+# an English Windows). Each check is first shown failing on what it must
+# reject, the build's own unstripped program among them: a check that
+# cannot fail proves nothing.
 set -u
 kind=$1 package=$2 expected=$3
 shift 3
 here=$(dirname "$0")
+built=$(dirname "$package")
 . "$here/support/script_setup.sh"
 # To standard error, so that a failure inside $(...) is still shown.
 fail() { echo "$kind: $*" >&2; exit 1; }
+# Fails unless the check given, run on what follows, fails.
+rejects() {
+  if ("$@") >/dev/null 2>&1; then
+    fail "the check $1 passes $2, which it must reject"
+  fi
+}
 
-[ -f "$package" ] || fail "not made: $package"
-[ -f "$package.sha256" ] || fail "no checksum file $package.sha256"
-(cd "$(dirname "$package")" && sha256sum --quiet --strict -c "$(basename "$package").sha256") ||
-  fail "$package does not match its checksum"
+# The checksum file: one line, the sum, two spaces, the name.
+check_checksum_file() {
+  line=$(cat "$1.sha256")
+  if [ "$(wc -l <"$1.sha256")" != 1 ] || ! echo "$line" | grep -Eqx "[0-9a-f]{64}  $(basename "$1")"; then
+    fail "$1.sha256 is not one line of the sum, two spaces and the name: $line"
+  fi
+  (cd "$(dirname "$1")" && sha256sum --quiet --strict -c "$(basename "$1").sha256") ||
+    fail "$1 does not match its checksum"
+}
 
 # Runs the program given, with standard input at its end, and checks what it
 # wrote against the output of the code pages named.
@@ -47,6 +66,41 @@ check_stripped() {
     fail "$1 keeps a .comment or .note section"
   fi
 }
+# The Windows program is stripped of its debug sections.
+check_pe_stripped() {
+  sections=$("$objdump" -h "$1") || fail "cannot read $1"
+  if echo "$sections" | grep -q ' \.debug'; then
+    fail "$1 keeps debug sections"
+  fi
+}
+
+check_licence() { cmp -s "$1" "$here/../LICENSE" || fail "$1 is not the licence"; }
+
+# Every line of a text file for Windows ends with CR LF.
+check_crlf() {
+  lines=$(wc -l <"$1")
+  crlf=$(grep -c "$(printf '\r')\$" "$1")
+  if [ "$lines" = 0 ] || [ "$lines" != "$crlf" ]; then
+    fail "$1: $crlf of $lines lines end with CR LF"
+  fi
+}
+
+# No @NAME@ of the build's is left unfilled in a text file.
+check_filled() {
+  left=$(grep -Eo '@[A-Za-z_]+@' "$1" | head -n 3)
+  [ -z "$left" ] || fail "$1 leaves $(echo "$left" | tr '\n' ' ')unfilled"
+}
+# The manual page names the version in its footer.
+check_page_version() {
+  grep -q "^\.TH .*\"list_transform $2\"" "$1" || fail "$1 names no version $2 in its footer"
+}
+
+# The modes of an archive's entries, as tar -tv lists them on standard
+# input: folders rwxr-xr-x, files rw-r--r--, the program rwxr-xr-x.
+check_modes() {
+  odd=$(grep -Ev '^(drwxr-xr-x .*/|-rw-r--r-- .*|-rwxr-xr-x .*/bin/list_transform)$' | head -n 3)
+  [ -z "$odd" ] || fail "modes that depend on who built it: $odd"
+}
 
 # The one folder an archive unpacks into, named as the archive is.
 unpack() {
@@ -58,19 +112,41 @@ unpack() {
   echo "$scratch/unpacked/$top"
 }
 
+[ -f "$package" ] || fail "not made: $package"
+[ -f "$package.sha256" ] || fail "no checksum file $package.sha256"
+check_checksum_file "$package"
+cp "$package" "$scratch/one-space"
+printf '%s %s\n' "$(cut -d ' ' -f 1 "$package.sha256")" one-space >"$scratch/one-space.sha256"
+rejects check_checksum_file "$scratch/one-space"
+rejects check_licence "$here/../README.md"
+rejects check_filled "$here/../doc/list_transform.1.in"
+
 case $kind in
 zip)
+  objdump=$1
+  shift
   dir=$(unpack zip) || exit 1
   for file in list_transform.exe README.txt LICENSE.txt russian-code-pages.manifest; do
     [ -f "$dir/$file" ] || fail "no $file in $package"
   done
+  check_pe_stripped "$dir/list_transform.exe"
+  rejects check_pe_stripped "$built/list_transform.exe"
+  tr -d '\r' <"$dir/LICENSE.txt" >"$scratch/licence"
+  check_licence "$scratch/licence"
+  for file in README.txt LICENSE.txt russian-code-pages.manifest; do
+    check_crlf "$dir/$file"
+    check_filled "$dir/$file"
+  done
+  rejects check_crlf "$here/../LICENSE"
   (cd "$dir" && check_run 1251_866 "$@" list_transform.exe) || exit 1
   # The opt-in manifest: not in effect as unpacked, so that an English
   # Windows gets its own bytes; copied to list_transform.exe.manifest, the
-  # bytes of a Russian Windows.
+  # bytes of a Russian Windows, in a console switched to code page 866.
+  # Each step a line of its own, as the user types it.
+  tr -d '\r' <"$dir/README.txt" | sed 's/^[[:space:]]*//' >"$scratch/readme"
   for step in 'copy russian-code-pages.manifest list_transform.exe.manifest' \
-    'copy /b list_transform.exe +,,'; do
-    grep -qF "$step" "$dir/README.txt" || fail "README.txt does not say how to use the manifest: $step"
+    'copy /b list_transform.exe +,,' 'chcp 866'; do
+    grep -Fqx "$step" "$scratch/readme" || fail "README.txt does not tell this step: $step"
   done
   (cd "$dir" && check_run 1252_437 env WINE_RUN_LOCALE=en_US.UTF-8 "$@" list_transform.exe) ||
     exit 1
@@ -79,23 +155,47 @@ zip)
     exit 1
   ;;
 tgz)
+  version=$(basename "$package" | sed -n 's/^list_transform-\(.*\)-Linux\.tar\.gz$/\1/p')
   top=$(unpack tar.gz) || exit 1
-  [ -f "$top/share/man/man1/list_transform.1.gz" ] || fail "no share/man/man1/list_transform.1.gz"
-  cmp -s "$top/share/doc/list_transform/LICENSE" "$here/../LICENSE" ||
-    fail "share/doc/list_transform/LICENSE is not the licence"
+  tar -tvzf "$package" | awk '{print $1, $6}' | check_modes
+  printf 'drwxr-x--- list_transform/\n' | rejects check_modes
+  page=$top/share/man/man1/list_transform.1.gz
+  [ -f "$page" ] || fail "no share/man/man1/list_transform.1.gz"
+  gzip -dc "$page" >"$scratch/page"
+  check_filled "$scratch/page"
+  check_page_version "$scratch/page" "$version"
+  rejects check_page_version "$here/../doc/list_transform.1.in" "$version"
+  check_licence "$top/share/doc/list_transform/LICENSE"
   check_run 1251_866 "$top/bin/list_transform"
   check_stripped "$top/bin/list_transform"
-  sh "$here/hardening_test.sh" elf fortify readelf objdump "$top/bin/list_transform" ||
+  rejects check_stripped "$built/list_transform"
+  sh "$here/hardening_test.sh" elf-program readelf "$top/bin/list_transform" ||
     fail "the packaged program is not hardened"
   ;;
 deb)
   name=$(dpkg-deb -f "$package" Package) || fail "cannot read $package"
-  for field in Version Maintainer Section Priority Depends Description; do
+  for field in Version Maintainer Section Priority Depends Description Installed-Size; do
     [ -n "$(dpkg-deb -f "$package" "$field")" ] || fail "no $field field"
   done
+  version=$(dpkg-deb -f "$package" Version)
   maintainer=$(dpkg-deb -f "$package" Maintainer)
   echo "$maintainer" | grep -Eqx '[^<>]*[^<> ] <[^<> ]+@[^<> ]+>' ||
     fail "the maintainer is not one name and one address: $maintainer"
+  dpkg-deb --fsys-tarfile "$package" | tar -tv | awk '{print $1, $6}' | check_modes
+  # Installed-Size as dpkg-gencontrol counts it in a package's build folder,
+  # here the package's files unpacked beside an empty DEBIAN.
+  gencontrol=$scratch/gencontrol
+  mkdir -p "$gencontrol/debian/$name/DEBIAN"
+  dpkg-deb -x "$package" "$gencontrol/debian/$name"
+  printf 'Source: %s\nMaintainer: %s\n\nPackage: %s\nArchitecture: any\nDescription: -\n -\n' \
+    "$name" "$maintainer" "$name" >"$gencontrol/debian/control"
+  printf '%s (%s) unstable; urgency=medium\n\n  * -\n\n -- %s  Thu, 01 Jan 2026 00:00:00 +0000\n' \
+    "$name" "$version" "$maintainer" >"$gencontrol/debian/changelog"
+  size=$(cd "$gencontrol" && dpkg-gencontrol -p"$name" -P"debian/$name" -O 2>/dev/null |
+    sed -n 's/^Installed-Size: //p')
+  if [ -z "$size" ] || [ "$(dpkg-deb -f "$package" Installed-Size)" != "$size" ]; then
+    fail "Installed-Size $(dpkg-deb -f "$package" Installed-Size), where dpkg-gencontrol says ${size:-nothing}"
+  fi
 
   root=$scratch/root
   db=$root/var/lib/dpkg
@@ -109,13 +209,18 @@ deb)
   dpkg -i "$package"
   check_run 1251_866 "$root/usr/bin/list_transform"
   check_stripped "$root/usr/bin/list_transform"
+  rejects check_stripped "$built/list_transform"
   [ "$(man -M "$root/usr/share/man" -w list_transform)" = "$root/usr/share/man/man1/list_transform.1.gz" ] ||
     fail "man -w found: $(man -M "$root/usr/share/man" -w list_transform 2>&1)"
+  gzip -dc "$root/usr/share/man/man1/list_transform.1.gz" >"$scratch/page"
+  check_filled "$scratch/page"
+  check_page_version "$scratch/page" "$version"
   doc=$root/usr/share/doc/$name
   [ -f "$doc/changelog.gz" ] || fail "no /usr/share/doc/$name/changelog.gz"
   # The copyright file carries the licence word for word, as its License
   # paragraph: every line indented by a space, an empty line as " .".
   [ -f "$doc/copyright" ] || fail "no /usr/share/doc/$name/copyright"
+  check_filled "$doc/copyright"
   sed -n '/^License: Expat$/,$p' "$doc/copyright" | tail -n +2 >"$scratch/paragraph"
   if grep -Evq '^ .*[^[:space:]]' "$scratch/paragraph"; then
     fail "the copyright file's licence has a line that is blank or not indented by a space"

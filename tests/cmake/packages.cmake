@@ -7,8 +7,9 @@ suite_tool(LINTIAN lintian lintian)
 set(package_test sh ${CMAKE_CURRENT_SOURCE_DIR}/package_test.sh)
 foreach(package IN LISTS package_files)
   if(package MATCHES "\\.zip$")
-    suite_test(NAME package_zip NEEDS wine
-               COMMAND ${package_test} zip ${package} ${expected} ${CMAKE_CROSSCOMPILING_EMULATOR}
+    suite_test(NAME package_zip NEEDS wine CMAKE_OBJDUMP
+               COMMAND ${package_test} zip ${package} ${expected} ${CMAKE_OBJDUMP}
+                       ${CMAKE_CROSSCOMPILING_EMULATOR}
                PROPERTIES ${wine_properties})
   elseif(package MATCHES "\\.tar\\.gz$")
     suite_test(NAME package_tgz NEEDS programs
