@@ -1,4 +1,5 @@
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -140,8 +141,20 @@ TEST(VersionResource, NamesTheProgramItsVersionAndItsCopyright)
     ASSERT_GT(size, 0U) << "no version resource";
     std::vector<char> info(size);
     ASSERT_TRUE(GetFileVersionInfoA(LIST_TRANSFORM, 0, size, info.data()));
-    const auto value = [&info](const std::string& name) {
-        const std::string path = "\\StringFileInfo\\040904B0\\" + name;
+    // The strings as Explorer finds them: through the language and code
+    // page that the translation block names.
+    void* translation = nullptr;
+    UINT translation_length = 0;
+    ASSERT_TRUE(VerQueryValueA(info.data(), "\\VarFileInfo\\Translation", &translation,
+                               &translation_length) != 0 &&
+                translation_length >= 2 * sizeof(WORD))
+        << "no translation block";
+    const auto* language = static_cast<const WORD*>(translation);
+    char block[9];
+    std::snprintf(block, sizeof block, "%04X%04X", language[0], language[1]);
+    EXPECT_STREQ(block, "040904B0") << "not U.S. English in Unicode";
+    const auto value = [&info, &block](const std::string& name) {
+        const std::string path = "\\StringFileInfo\\" + std::string(block) + "\\" + name;
         void* text = nullptr;
         UINT length = 0;
         return VerQueryValueA(info.data(), path.c_str(), &text, &length) != 0 && length > 0
