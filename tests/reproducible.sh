@@ -4,8 +4,9 @@
 # bit, however a rebuilder's machine differs. The first build is a clone
 # built as it is. The second is another clone built with everything changed
 # at once that can be changed here: the folder it is built in, the umask
-# (0002), the time zone (Pacific/Kiritimati, UTC+14), the locale (Russian),
-# the number of jobs (1), the clock (400 days on, with faketime), the file
+# (077, the strictest a builder may have), the time zone
+# (Pacific/Kiritimati, UTC+14), the locale (Russian), the number of jobs
+# (1), the clock (400 days on, with faketime), the file
 # system (tmpfs), and, run as root, the user and group (nobody) and the
 # order in which the file system lists a folder (shuffled by disorderfs,
 # where FUSE works). What cannot be changed here is said, not hidden. Where
@@ -18,7 +19,8 @@
 # and of its changelog.
 #
 # Neither build is given SOURCE_DATE_EPOCH: the time is the last commit's.
-# The .deb needs DEBFULLNAME and DEBEMAIL, which are inputs: they are the
+# The .deb needs its maintainer named, as Debian's tools take it: DEBEMAIL
+# as "Name <address>", or DEBFULLNAME and DEBEMAIL. These are inputs: the
 # same for every build.
 # Usage: tests/reproducible.sh
 set -u
@@ -39,9 +41,11 @@ failed() {
 deb_times() {
   dpkg-deb --fsys-tarfile "$1" | tar -tv --utc | awk '{print $4, $5}' | sort -u
 }
-if [ -z "${DEBFULLNAME:-}" ] || [ -z "${DEBEMAIL:-}" ]; then
-  fail "set DEBFULLNAME and DEBEMAIL for the .deb"
-fi
+case ${DEBEMAIL:-} in
+*?\<*@*\>) ;;
+*@*) [ -n "${DEBFULLNAME:-}" ] || fail "name the .deb's maintainer: DEBFULLNAME too, or DEBEMAIL=\"Name <address>\"" ;;
+*) fail "name the .deb's maintainer: DEBEMAIL=\"Name <address>\", or DEBFULLNAME and DEBEMAIL" ;;
+esac
 
 presets="package package-windows package-windows-x86"
 made="package/list-transform_*_*.deb package/list_transform-*-Linux.tar.gz
@@ -64,24 +68,10 @@ build() {
 # Compares the files named (as globs under build/) made in $1 and in $2.
 status=0
 compare() {
-  for made_there in $3; do
-    for first in "$1"/build/$made_there "$1"/build/$made_there.sha256; do
-      name=${first#"$1"/build/}
-      case $first in *.exe.sha256) continue ;; esac
-      if [ ! -f "$first" ]; then
-        echo "not made: $name"
-        status=1
-      elif cmp -s "$first" "$2/build/$name"; then
-        echo "  the same: $name"
-      else
-        echo "  differs: $name"
-        if command -v diffoscope >/dev/null; then
-          diffoscope --no-progress "$first" "$2/build/$name" | head -n 200
-        fi
-        status=1
-      fi
-    done
-  done
+  set -f # the globs are for compare_builds.sh to expand
+  # shellcheck disable=SC2086 # one word each
+  sh "$here/support/compare_builds.sh" "$1" "$2" $3 || status=1
+  set +f
 }
 
 echo "The first build: a clone in $scratch/first"
@@ -90,7 +80,7 @@ build "$scratch/first" release
 
 # The second build's folder: on tmpfs where /dev/shm is one, seen through
 # disorderfs where FUSE works, owned by nobody when run as root.
-changed="another folder, umask 0002, TZ=Pacific/Kiritimati, one job"
+changed="another folder, umask 077, TZ=Pacific/Kiritimati, one job"
 base=$scratch
 if [ "$(stat -f -c %T /dev/shm 2>/dev/null)" = tmpfs ] && [ -w /dev/shm ]; then
   base=$(mktemp -d /dev/shm/list_transform.XXXXXXXX) || exit 1
@@ -140,7 +130,7 @@ mkdir -p "$home" "$(dirname "$second")" &&
 echo "The second build, the same as the first? $changed:"
 # shellcheck disable=SC2086 # the commands' words
 build "$second" release $as env HOME="$home" TZ=Pacific/Kiritimati LC_ALL="$locale" \
-  CMAKE_BUILD_PARALLEL_LEVEL=1 $clock sh -c 'umask 0002 && exec "$@"' umask
+  CMAKE_BUILD_PARALLEL_LEVEL=1 $clock sh -c 'umask 077 && exec "$@"' umask
 compare "$scratch/first" "$second" "$made source-release/list_transform-*.tar.gz"
 
 # The distcheck, in a git repository of another time that holds the
