@@ -4,8 +4,10 @@
 # - else the last commit's time, where the source folder is a git checkout
 #   of its own (never that of a repository that merely holds it), read again
 #   whenever the checkout moves to another commit;
-# - else the time a source release carries in its file SOURCE_DATE_EPOCH,
-#   its commit's (see release.cmake);
+# - else the time that the file SOURCE_DATE_EPOCH carries: its commit's,
+#   written there by git archive, as a forge makes a tag's tarball
+#   (export-subst, .gitattributes), or by the source release (see
+#   release.cmake); in a checkout it holds git's placeholder instead;
 # - else the time of this configure, said in a warning.
 include_guard(GLOBAL)
 include(${CMAKE_CURRENT_LIST_DIR}/tools.cmake)
@@ -44,16 +46,24 @@ if(source_date_epoch STREQUAL "" AND GIT_FOUND)
   endif()
 endif()
 if(source_date_epoch STREQUAL "" AND EXISTS ${source_date_file})
-  file(STRINGS ${source_date_file} source_date_epoch LIMIT_COUNT 1)
-  set(source_date_from "${source_date_file}")
+  file(STRINGS ${source_date_file} carried LIMIT_COUNT 1)
+  if(NOT carried MATCHES "^[$]Format:")
+    set(source_date_epoch "${carried}")
+    set(source_date_from "${source_date_file}")
+  endif()
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source_date_file})
 endif()
 if(source_date_epoch STREQUAL "")
   string(TIMESTAMP source_date_epoch "%s" UTC)
+  if(NOT GIT_FOUND AND EXISTS ${PROJECT_SOURCE_DIR}/.git)
+    set(why "${PROJECT_SOURCE_DIR} is a git checkout, but git is not installed (Debian package git)")
+  else()
+    set(why "${PROJECT_SOURCE_DIR} is not a git checkout with a commit")
+  endif()
   message(WARNING "No time for the build to put in what it makes: SOURCE_DATE_EPOCH is not "
-                  "set, ${PROJECT_SOURCE_DIR} is not a git checkout with a commit, and it holds no file "
-                  "SOURCE_DATE_EPOCH as a source release does. This configure's time is "
-                  "used, and packages built again will differ.")
+                  "set, ${why}, and its file SOURCE_DATE_EPOCH carries none, as a source "
+                  "release or a git archive of a commit does. This configure's time is used, "
+                  "and packages built again will differ.")
   set(source_date_from "this configure")
 elseif(NOT source_date_epoch MATCHES "^[0-9]+$")
   message(FATAL_ERROR "The time from ${source_date_from} is not a number of seconds: "
