@@ -14,7 +14,8 @@
 #
 # Then the distcheck: the first build's source release, unpacked in a fresh
 # folder without git (inside another git repository, whose time it must not
-# take), has its test suite pass and builds the same packages. And a
+# take), has its test suite pass and builds the same packages, as does the
+# commit's git archive, a forge's tarball of it. And a
 # SOURCE_DATE_EPOCH set by the caller is the time of every file of the .deb
 # and of its changelog.
 #
@@ -151,6 +152,16 @@ echo "the test suite of the source release passed"
 build "$unpacked" packages
 echo "its packages, the same as the first build's?"
 compare "$scratch/first" "$unpacked" "$made"
+
+# The tarball a forge makes of the commit with git archive, unpacked
+# beside it: the packages built from it, without git, are the same too.
+forge=$outer/forge
+mkdir "$forge" || exit 1
+git -C "$scratch/first" archive --format=tar HEAD | tar -x -C "$forge" ||
+  fail "cannot make the commit's git archive"
+build "$forge" packages
+echo "the packages of the commit's git archive, the same as the first build's?"
+compare "$scratch/first" "$forge" "$made"
 
 # A SOURCE_DATE_EPOCH that the caller sets is the time of everything in the
 # .deb.
