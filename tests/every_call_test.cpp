@@ -16,6 +16,7 @@
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -92,7 +93,7 @@ void happen(const terminal& t, const event& e)
 
 bool is_stop(int s)
 {
-    return s == SIGTSTP || s == SIGTTIN || s == SIGTTOU;
+    return s == SIGTSTP || s == SIGTTIN || s == SIGTTOU || s == SIGSTOP;
 }
 
 bool is_ending(int s)
@@ -108,29 +109,50 @@ struct run_record {
     std::vector<std::string> faults;
 };
 
+// How the user plays a case beyond what drive() always does.
+struct user {
+    // The case's own step, which comes first at each turn; the user types
+    // nothing until it says it has acted.
+    std::function<bool()> case_step = nullptr;
+    // At each stop the user changes the terminal (stty -ixon, or back),
+    // which the program must keep; the terminal at the stop is then the
+    // shell's business, not the program's.
+    bool changes_while_stopped = false;
+    // Also taken for the terminal at the end, besides the last change.
+    std::optional<termios> or_at_end = std::nullopt;
+};
+
 // Plays the user until the program ends: brings it back to the foreground
 // each time it stops, and types a key whenever it sleeps in the wait with
 // nothing to read and no signal yet to take. It must stop, end or sleep
-// within patience of each step. A case's own step, if any, comes first at
-// each turn, and the user types nothing until it says it has acted.
-run_record drive(terminal& t, const std::function<bool()>& case_step = nullptr)
+// within patience of each step. At the end the terminal must be as found,
+// or as the user last changed it.
+run_record drive(terminal& t, const user& u = {})
 {
     run_record r;
-    bool case_acted = !case_step;
+    termios expected = t.found;
+    bool case_acted = !u.case_step;
     auto deadline = clock::now() + patience;
     while (clock::now() < deadline) {
-        case_acted = case_acted || case_step();
+        case_acted = case_acted || u.case_step();
         const char report = t.next_report(std::chrono::milliseconds(1));
         if (report == 'E') {
             r.status = t.wait_for_end();
-            if (describe(t.end->left) != describe(t.found)) {
-                r.faults.push_back("at the end the terminal is " + describe(t.end->left));
+            if (describe(t.end->left) != describe(expected) &&
+                (!u.or_at_end || describe(t.end->left) != describe(*u.or_at_end))) {
+                r.faults.push_back("at the end the terminal is " + describe(t.end->left) +
+                                   ", not " + describe(expected));
             }
             return r;
         }
         if (report == 'T') {
             r.stops.push_back(t.at_stop->signal);
-            if (describe(t.at_stop->left) != describe(t.found)) {
+            if (u.changes_while_stopped) {
+                tcgetattr(t.slave, &expected);
+                expected.c_iflag ^= IXON;
+                tcsetattr(t.slave, TCSANOW, &expected);
+                tcgetattr(t.slave, &expected);
+            } else if (describe(t.at_stop->left) != describe(t.found)) {
                 r.faults.push_back(std::string("stopped by SIG") + sigabbrev_np(t.at_stop->signal) +
                                    " with the terminal " + describe(t.at_stop->left));
             }
@@ -237,6 +259,10 @@ struct calls {
     std::size_t woken = 0;      // the first after the first sleep in the wait
     std::size_t next_sleep = 0; // the next sleep in the wait after that, or the last call
     std::string sleep;          // the call the wait sleeps in, as strace names it
+    // The calls in flight once the program has looked at the terminal and
+    // set it: the set (TCSETS, TCSETSW, TCSETSF) and the read just before
+    // it, which the C library's tcsetattr() makes first.
+    std::vector<std::size_t> setting;
 
     // Call i as strace counts it for when=: the how-manieth of its name.
     [[nodiscard]] long count(std::size_t i) const
@@ -276,6 +302,7 @@ calls record(const event* first, bool typed_ahead)
         EXPECT_EQ(r.faults, std::vector<std::string>()) << "recording";
     }
     std::ifstream in(log);
+    bool read_before = false; // the call before read the terminal's settings
     for (std::string line; std::getline(in, line);) {
         // "[ 12] brk(NULL)   = 0x5574a6765000"
         const std::size_t close = line.find("] ");
@@ -299,6 +326,15 @@ calls record(const event* first, bool typed_ahead)
             }
         }
         c.list.push_back({name, std::stol(line.substr(1, close - 1))});
+        if (name == "ioctl" && (line.find("TCSETS,") != std::string::npos ||
+                                line.find("TCSETSW,") != std::string::npos ||
+                                line.find("TCSETSF,") != std::string::npos)) {
+            c.setting.push_back(c.list.size() - 1);
+            if (c.list.size() > 1 && c.list[c.list.size() - 2].name == "ioctl" && read_before) {
+                c.setting.push_back(c.list.size() - 2);
+            }
+        }
+        read_before = name == "ioctl" && line.find("TCGETS,") != std::string::npos;
         // The sanitizer's runtime makes hundreds of calls of its own before
         // main: try from the program's first write on.
 #if defined(__SANITIZE_ADDRESS__)
@@ -402,6 +438,39 @@ INSTANTIATE_TEST_SUITE_P(Signals, AtEveryCall, testing::ValuesIn(signals_at_ever
                              return std::string(info.param.signal.name) +
                                     (info.param.ahead ? "_typed_ahead" : "");
                          });
+
+// SIGSTOP, which nothing can catch, as the program enters each of its
+// calls in turn, under a shell that puts back its own settings at a stop
+// (bash), the user changing the terminal while it is stopped: whatever the
+// program was doing then, it leaves that change at its end, and never takes
+// it for its own waiting mode.
+TEST(AtEveryCall, AStopNothingCatchesKeepsAChangeMadeMeanwhile)
+{
+    if (!cannot_trace().empty()) {
+        GTEST_SKIP() << cannot_trace();
+    }
+    const calls c = record(nullptr, false);
+    ASSERT_GT(c.key_read, 0U) << "the recording read no key";
+    int cases = 0;
+    for (std::size_t i = c.first; i < c.list.size() && !HasFailure(); ++i) {
+        terminal t({.plays = shell::bash,
+                    .tracer = strace_with({"-o", "/dev/null", "-e", "trace=" + c.list[i].name, "-e",
+                                           c.inject(i, "signal=" + std::to_string(SIGSTOP))})});
+        ASSERT_GT(t.program, 0);
+        // Stopped with a set in flight, it sets what it read before the
+        // stop, over the change: no program can read and set a terminal in
+        // one step. It then still leaves what it found.
+        const bool setting = std::find(c.setting.begin(), c.setting.end(), i) != c.setting.end();
+        const run_record r =
+            drive(t, {.changes_while_stopped = true,
+                      .or_at_end = setting ? std::optional(t.found) : std::nullopt});
+        const std::vector<int> events =
+            i > c.key_read ? std::vector{0, SIGSTOP} : std::vector{SIGSTOP, 0};
+        expect_sound(r, events, 1, "sigstop at " + c.describe(i));
+        ++cases;
+    }
+    std::cout << cases << " cases\n";
+}
 
 // From each way the wait wakes, a second signal as the program enters each
 // call up to its next sleep: in the wait again, stopped, or at its end.
@@ -543,7 +612,7 @@ TEST_P(TypedWhileHeld, TheTerminalIsAsFound)
                     return typed;
                 };
                 // Where it ended first, it is tried again with a longer hold.
-                const run_record r = drive(t, type_when_held);
+                const run_record r = drive(t, {.case_step = type_when_held});
                 expect_sound(r, {k.first.signal, k.second.signal}, 0,
                              which + (held ? "" : " (or after it)"));
             }

@@ -18,9 +18,10 @@
 // someone else has made since. The signal handlers only note what came; all
 // the work on the terminal is done here. The signals it catches are blocked
 // from the wait's first step to its last, and let through only inside the
-// calls where it sleeps or reads (and SIGTTOU where it asks for the terminal),
-// so no handler can interrupt a restore or undo one, and none acts by its
-// default while the terminal is in the waiting mode.
+// calls where it sleeps or reads (and, where it sets the terminal, SIGTTOU
+// and SIGCONT, whose handler only notes), so that no handler can interrupt
+// a restore or undo one, and none acts by its default while the terminal is
+// in the waiting mode.
 
 namespace {
 
@@ -109,11 +110,18 @@ struct modes {
     bool set = false;  // waiting was set: the terminal in that mode is the wait's doing
 };
 
+// The same settings but, maybe, the control modes and speeds, which a
+// terminal's driver may take otherwise than asked.
+bool same_but_control(const termios& a, const termios& b)
+{
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
+           std::equal(std::begin(a.c_cc), std::end(a.c_cc), b.c_cc);
+}
+
 bool same(const termios& a, const termios& b)
 {
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-           a.c_lflag == b.c_lflag && std::equal(std::begin(a.c_cc), std::end(a.c_cc), b.c_cc) &&
-           cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
+    return same_but_control(a, b) && a.c_cflag == b.c_cflag && cfgetispeed(&a) == cfgetispeed(&b) &&
+           cfgetospeed(&a) == cfgetospeed(&b);
 }
 
 // A terminal that is not the controlling one has no foreground to keep to.
@@ -123,15 +131,14 @@ bool foreground()
     return group == -1 || group == getpgrp();
 }
 
-// Sets the terminal (or, given no settings, only asks for it, as tcdrain
-// does) with SIGTTOU let through, the other caught signals held off: from
-// the background the kernel then refuses and sends SIGTTOU, noted as a
-// stop, where for a program that holds SIGTTOU off it would go through.
-int ask_terminal(const termios* settings, const sigset_t& asking)
+// Asks for the terminal as tcdrain does, with asking's mask: from the
+// background the kernel refuses and sends SIGTTOU, noted as a stop, where
+// for a program that holds SIGTTOU off it would go through.
+int ask_for_terminal(const sigset_t& asking)
 {
     sigset_t held;
     sigprocmask(SIG_SETMASK, &asking, &held);
-    const int result = settings != nullptr ? tcsetattr(fd, TCSANOW, settings) : tcdrain(fd);
+    const int result = tcdrain(fd);
     const int error = errno;
     sigprocmask(SIG_SETMASK, &held, nullptr);
     errno = error;
@@ -143,40 +150,66 @@ int ask_terminal(const termios* settings, const sigset_t& asking)
 // again is the wait's own, left on by a stop it could not catch or put back
 // at fg by a shell that keeps a stopped job's settings: what was found
 // before it still holds.
+//
+// asking lets SIGTTOU through, so that from the background the kernel
+// refuses the change and sends SIGTTOU, noted as a stop; and SIGCONT, which
+// follows a stop that nothing can catch (SIGSTOP): one that comes between
+// reading the settings and setting the waiting mode is noted before the
+// set, which is then left to the wait's next start, with the settings read
+// anew.
 void hold(modes& m, const sigset_t& asking)
 {
+    sigset_t held;
+    sigprocmask(SIG_SETMASK, &asking, &held);
     termios now{};
-    if (tcgetattr(fd, &now) != 0) {
-        return; // hung up: the read says so
+    if (tcgetattr(fd, &now) == 0) { // else hung up: the read says so
+        if (!m.set || !same(now, m.waiting)) {
+            m.found = now;
+        }
+        termios wanted = m.found;
+        wanted.c_lflag &= ~(ICANON | ECHO);
+        // Ctrl+Z or Ctrl+C typed just after the key would throw it away
+        // before it is read, leaving the wait to sleep on with the signal
+        // noted.
+        wanted.c_lflag |= NOFLSH;
+        wanted.c_cc[VMIN] = 1;
+        wanted.c_cc[VTIME] = 0;
+        if (continued == 0 && tcsetattr(fd, TCSANOW, &wanted) == 0) {
+            // As the terminal took it. Anything else than its driver's own
+            // changes was made by someone else while a stop held the
+            // program here: not the wait's.
+            termios took{};
+            m.waiting = tcgetattr(fd, &took) == 0 && same_but_control(took, wanted) ? took : wanted;
+            m.set = true;
+        }
     }
-    if (!m.set || !same(now, m.waiting)) {
-        m.found = now;
-    }
-    termios wanted = m.found;
-    wanted.c_lflag &= ~(ICANON | ECHO);
-    // Ctrl+Z or Ctrl+C typed just after the key would throw it away before
-    // it is read, leaving the wait to sleep on with the signal noted.
-    wanted.c_lflag |= NOFLSH;
-    wanted.c_cc[VMIN] = 1;
-    wanted.c_cc[VTIME] = 0;
-    if (ask_terminal(&wanted, asking) == 0 && tcgetattr(fd, &m.waiting) == 0) {
-        m.set = true;
-    }
+    sigprocmask(SIG_SETMASK, &held, nullptr);
 }
 
 // Puts back what was found while the terminal still holds the waiting
 // mode, in the foreground or not: a shell may have taken the terminal back
 // first, as it does when a wrapper in the same job (timeout, make) stops
-// before the program has. SIGTTOU is held off here, as every caught signal
-// is, so the kernel lets the change through from the background. Only in
-// the foreground is what is left of a key flushed: in the background the
-// input is the shell's.
-void let_go(const modes& m, bool flush)
+// before the program has. putting_back holds SIGTTOU off, as every caught
+// signal is, so the kernel lets the change through from the background;
+// only SIGCONT comes through, which follows a stop that nothing can catch:
+// one that comes between the look at the terminal and the restore, while
+// someone may change the terminal, has it looked at again. Only in the
+// foreground is what is left of a key flushed: in the background the input
+// is the shell's.
+void let_go(const modes& m, bool flush, const sigset_t& putting_back)
 {
+    const int when = flush && foreground() ? TCSAFLUSH : TCSANOW;
+    sigset_t held;
+    sigprocmask(SIG_SETMASK, &putting_back, &held);
     termios now{};
-    if (m.set && tcgetattr(fd, &now) == 0 && same(now, m.waiting)) {
-        tcsetattr(fd, flush && foreground() ? TCSAFLUSH : TCSANOW, &m.found);
+    while (m.set && tcgetattr(fd, &now) == 0 && same(now, m.waiting)) {
+        if (continued == 0) {
+            tcsetattr(fd, when, &m.found);
+            break;
+        }
+        continued = 0;
     }
+    sigprocmask(SIG_SETMASK, &held, nullptr);
 }
 
 // Waits for a byte, letting the caught signals through only while it
@@ -219,11 +252,16 @@ int wait_at_terminal()
     const sigset_t caught = caught_signals();
     sigset_t asleep; // the program's own mask
     sigprocmask(SIG_BLOCK, &caught, &asleep);
-    sigset_t asking =
-        asleep; // the wait's, but with SIGTTOU through unless the program holds it off
+    // The wait's mask, but with SIGTTOU and SIGCONT through (or SIGCONT
+    // alone), unless the program holds them off itself.
+    sigset_t asking = asleep;
+    sigset_t putting_back = asleep;
     for (int s = 1; s < NSIG; ++s) {
-        if (sigismember(&caught, s) == 1 && s != SIGTTOU) {
+        if (sigismember(&caught, s) == 1 && s != SIGTTOU && s != SIGCONT) {
             sigaddset(&asking, s);
+        }
+        if (sigismember(&caught, s) == 1 && s != SIGCONT) {
+            sigaddset(&putting_back, s);
         }
     }
     catch_signals(caught);
@@ -239,7 +277,7 @@ int wait_at_terminal()
             // asks for its terminal there, until it is brought back. Where
             // nobody can bring it back (SIGTTOU ignored, or its job orphaned)
             // the wait ends at once.
-            const int asked = ask_terminal(nullptr, asking);
+            const int asked = ask_for_terminal(asking);
             done = asked == 0 ? !foreground() : errno != EINTR;
         }
         if (!done && ending == 0 && stopping == 0) {
@@ -251,7 +289,7 @@ int wait_at_terminal()
 
         // Flushing drops what is left of a key that sends several bytes
         // (an arrow sends three), so that it does not spill into the shell.
-        let_go(m, done);
+        let_go(m, done, putting_back);
         // What came now acts as it would have without the wait: an ending
         // signal ends the process by that signal, Ctrl+Z stops it.
         release_signals(caught);
