@@ -177,9 +177,23 @@ void PrintTo(const ending& c, std::ostream* out)
 
 class SignalDuringWait : public testing::TestWithParam<ending> {};
 
+// qemu-user does not deliver to the program it runs the signals of a fault
+// (SIGILL, SIGBUS, SIGFPE, SIGSEGV) sent from elsewhere as a kernel does,
+// taking them for its own, nor the two highest real-time signals, which it
+// keeps to itself: under it, such a row fails (or passes) by chance.
+bool emulator_keeps(int s)
+{
+    return s == SIGILL || s == SIGBUS || s == SIGFPE || s == SIGSEGV || s == SIGRTMIN + 29 ||
+           s == SIGRTMIN + 30;
+}
+
 TEST_P(SignalDuringWait, EndsTheProgramByThatSignalAndTheTerminalIsAsFound)
 {
     const ending& e = GetParam();
+    if (emulator_keeps(e.sent) && !emulation().empty()) {
+        GTEST_SKIP() << "an emulator does not deliver " << strsignal(e.sent)
+                     << " as a kernel does: " << emulation();
+    }
     terminal t({.background = e.state == before::background_start});
     ASSERT_GT(t.program, 0);
     if (e.state == before::background_start) {

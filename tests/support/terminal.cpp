@@ -504,6 +504,26 @@ char state_of(pid_t pid)
                                                                             : stat[after_name + 2];
 }
 
+std::string emulation()
+{
+    std::ifstream in("/proc/sys/kernel/arch");
+    std::string kernel;
+    if (!(in >> kernel)) {
+        return ""; // not known: taken as native
+    }
+#if defined(__x86_64__) || defined(__i386__)
+    const char* code = "x86";
+    const bool native = kernel == "x86_64" || kernel == "i386" || kernel == "i686";
+#elif defined(__aarch64__) || defined(__arm__)
+    const char* code = "arm";
+    const bool native = kernel.rfind("aarch64", 0) == 0 || kernel.rfind("arm", 0) == 0;
+#else
+    const char* code = "";
+    const bool native = true; // not known: every test runs
+#endif
+    return native ? "" : std::string(code) + " code on an " + kernel + " kernel";
+}
+
 bool signal_pending(pid_t pid)
 {
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");

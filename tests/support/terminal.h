@@ -126,6 +126,12 @@ bool waits_without_echo(int slave);
 // The state of a process as /proc shows it ('S' asleep, 'T' stopped, 't'
 // held by its tracer, ...), or 0 if it is gone.
 char state_of(pid_t pid);
+// Where this program runs under an emulator, as qemu-user runs it through
+// binfmt_misc, a few words that say so ("aarch64 code on an x86_64
+// kernel"); otherwise empty. The kernel's machine is read from /proc, which
+// the emulator passes through; uname() reports the emulated one.
+std::string emulation();
+
 // A signal has come to the process that it has yet to take.
 bool signal_pending(pid_t pid);
 // The system call the process is in or held at, or -1 if it is in none.
