@@ -567,13 +567,15 @@ TEST_P(TypedWhileHeld, TheTerminalIsAsFound)
     const two_events& k = GetParam();
     const calls c = record(&k.first, false);
     ASSERT_GT(c.woken, 0U) << "the recording never slept in the wait";
-    const std::string fifo = temp_path("calls_seen");
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     int cases = 0;
     for (std::size_t i = c.woken; i <= c.next_sleep && !HasFailure(); ++i) {
         const std::string which = std::string(k.first.name) + ", then " + k.second.name +
                                   " typed while held at " + c.describe(i);
         for (std::chrono::milliseconds hold{10};; hold *= 2) {
+            // A fifo of each try's own: the strace of a try before may be
+            // slow to end and write what it saw last.
+            const std::string fifo = temp_path("calls_seen_" + std::to_string(cases));
+            ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
             const int seen_fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
             ASSERT_GE(seen_fd, 0);
             calls_seen seen{seen_fd};
@@ -617,14 +619,14 @@ TEST_P(TypedWhileHeld, TheTerminalIsAsFound)
                              which + (held ? "" : " (or after it)"));
             }
             close(seen_fd);
+            unlink(fifo.c_str());
             ++cases;
             if (held || HasFailure()) {
                 break;
             }
-            ASSERT_LT(hold, patience) << which << ": never typed while held";
+            ASSERT_LT(hold, patience / 4) << which << ": never typed while held";
         }
     }
-    unlink(fifo.c_str());
     std::cout << cases << " cases\n";
 }
 
