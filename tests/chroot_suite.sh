@@ -1,0 +1,81 @@
+#!/bin/sh
+# The whole test suite built and run as a distribution builds it, on
+# another architecture: in a bare Debian 12 of that architecture made with
+# debootstrap --variant=minbase, from a clean clone of the commit checked
+# out, with cmake's Release build and ctest. i386 runs natively on an x86-64
+# kernel (under setarch, so that the build sees i686); arm64 runs under
+# qemu-user, which binfmt_misc hands its programs to (Debian packages
+# qemu-user-static and binfmt-support). Runs as root; needs the network to
+# reach the Debian archive (DEBIAN_MIRROR, deb.debian.org by default).
+# Usage: tests/chroot_suite.sh i386|arm64 [FOLDER]
+set -u
+arch=$1
+here=$(cd "$(dirname "$0")" && pwd)
+top=$(git -C "$here" rev-parse --show-toplevel) || exit 1
+. "$here/support/script_setup.sh"
+root=${2:-$scratch/$arch}
+mirror=${DEBIAN_MIRROR:-http://deb.debian.org/debian}
+fail() { echo "chroot_suite $arch: $*"; exit 1; }
+mounted=
+unmount() { for m in $mounted; do umount -l "$m" 2>/dev/null; done; }
+trap 'unmount; rm -rf "$scratch"' EXIT
+
+[ "$(id -u)" = 0 ] || fail "needs root, for debootstrap and chroot"
+command -v debootstrap >/dev/null || fail "needs debootstrap (Debian package debootstrap)"
+case $arch in
+i386)
+  run=setarch\ i686
+  ;;
+arm64)
+  run=
+  # The emulator, registered where the kernel has binfmt_misc.
+  [ -f /proc/sys/fs/binfmt_misc/status ] ||
+    mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc ||
+    fail "cannot mount binfmt_misc, which runs arm64 programs through qemu-user"
+  command -v update-binfmts >/dev/null ||
+    fail "needs qemu-user-static and binfmt-support (Debian packages of those names)"
+  update-binfmts --enable qemu-aarch64 >/dev/null 2>&1
+  grep -qx enabled /proc/sys/fs/binfmt_misc/qemu-aarch64 2>/dev/null ||
+    fail "qemu-aarch64 is not registered with binfmt_misc (qemu-user-static, binfmt-support)"
+  ;;
+*)
+  fail "no such architecture: i386 or arm64"
+  ;;
+esac
+
+# Runs a step in the chroot, its output to the log named, which is shown
+# if it fails.
+step() {
+  log=$1
+  shift
+  started=$(date +%s)
+  # shellcheck disable=SC2086 # $run is a command's words, or none
+  chroot "$root" $run sh -c "$*" >"$scratch/$log" 2>&1 || {
+    echo "chroot_suite $arch: $log failed:"
+    tail -n 60 "$scratch/$log"
+    exit 1
+  }
+  echo "$arch: $log: $(($(date +%s) - started)) s"
+}
+
+started=$(date +%s)
+debootstrap --variant=minbase --arch="$arch" bookworm "$root" "$mirror" >"$scratch/debootstrap" 2>&1 || {
+  tail -n 40 "$scratch/debootstrap"
+  fail "debootstrap failed"
+}
+echo "$arch: debootstrap: $(($(date +%s) - started)) s"
+mount -t proc proc "$root/proc" && mounted="$root/proc"
+# Pseudo-terminals of the chroot's own, for the tests at a terminal.
+mount -t devpts -o newinstance,ptmxmode=0666,mode=620 devpts "$root/dev/pts" &&
+  mounted="$root/dev/pts $mounted"
+rm -f "$root/dev/ptmx" && ln -s pts/ptmx "$root/dev/ptmx"
+
+# What the suite builds and tests with, as README names it, and the tools
+# of the tests that a plain build runs.
+step packages "export DEBIAN_FRONTEND=noninteractive && apt-get update -q &&
+  apt-get install -y -q --no-install-recommends g++ cmake ninja-build libgtest-dev valgrind strace"
+git clone -q "$top" "$root/src" || fail "cannot clone $top"
+step build "cd /src && cmake -S . -B b -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build b"
+step tests "cd /src && ctest --test-dir b --output-on-failure -j 2"
+grep -E 'tests passed' "$scratch/tests"
+sed -n '/did not run:/,/^$/p' "$scratch/tests"
