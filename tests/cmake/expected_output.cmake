@@ -1,8 +1,10 @@
-# The program's whole standard output, the one place every test takes it
-# from: each heading as a system's code pages turn the Windows-1251 original
-# into bytes, then its listing with a space after every value, a line end
-# after the first listing only. expected_output() writes it for the tests
-# written in C++ (a header) and in sh (a file for each pair of code pages).
+# The program's whole standard output, which every test that compares what
+# the program wrote takes from here: each heading as a system's code pages
+# turn the Windows-1251 original into bytes, then its listing with a space
+# after every value, a line end after the first listing only.
+# expected_output() writes it for the tests written in C++ (a header) and in
+# sh (a file for each pair of code pages). The tests of to_oem hold the
+# headings' bytes as their own cases.
 
 set(listings "0 1 2 3 4 5 6 7 8 9 " "0 1 4 9 16 25 36 49 64 81 ")
 
@@ -65,7 +67,9 @@ function(expected_output dir line_end)
 
 #include <string>
 
-// The output of a Russian Windows, made from tests/expected_output.cmake.
+// The program's output with Russian code pages (1251 and 866), with the
+// line end LF, as a POSIX system writes it (on Windows it is CR LF); made
+// from tests/cmake/expected_output.cmake.
 inline const std::string expected_output =
     \"${text}\";
 ")
