@@ -27,6 +27,25 @@ std::string left_at_end(const terminal& t)
     return t.end ? describe(t.end->left) : "(the shell reported no end)";
 }
 
+// Exited with the code given, or why not.
+testing::AssertionResult exited_with(int status, int code)
+{
+    if (WIFEXITED(status) && WEXITSTATUS(status) == code) {
+        return testing::AssertionSuccess();
+    }
+    return testing::AssertionFailure()
+           << (WIFEXITED(status)     ? "exit status " + std::to_string(WEXITSTATUS(status))
+               : WIFSIGNALED(status) ? std::string("ended by ") + strsignal(WTERMSIG(status))
+                                     : "status " + std::to_string(status));
+}
+
+// Both listings are on the screen and the program waits for the key.
+bool shows_both_listings_and_waits(const terminal& t)
+{
+    read_screen(t.master, with_crlf(expected_output).size(), patience);
+    return waits_without_echo(t.slave);
+}
+
 std::string left_at_stop(const terminal& t)
 {
     return t.at_stop ? describe(t.at_stop->left) : "(the shell reported no stop)";
@@ -46,8 +65,7 @@ TEST_P(KeyAtTerminal, ShowsBothListingsThenOneKeyEndsItAndTheTerminalIsAsFound)
               static_cast<ssize_t>(GetParam().bytes.size()));
     const int status = t.wait_for_end();
 
-    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(exited_with(status, 0));
     EXPECT_EQ(read_screen(t.master, 1, quiet), "") << "nothing echoed";
     EXPECT_EQ(left_at_end(t), describe(t.found));
     EXPECT_EQ(pending_input(t.slave), "") << "nothing left for the shell";
@@ -64,8 +82,7 @@ TEST(NonBlockingTerminal, StillWaitsAsleepAfterAPauseThenAKeyEndsIt)
 {
     terminal t({.nonblocking = true});
     ASSERT_GT(t.program, 0);
-    read_screen(t.master, with_crlf(expected_output).size(), patience);
-    ASSERT_TRUE(waits_without_echo(t.slave));
+    ASSERT_TRUE(shows_both_listings_and_waits(t));
     constexpr std::chrono::milliseconds pause{500};
     std::this_thread::sleep_for(pause);
     EXPECT_EQ(waitpid(t.shell, nullptr, WNOHANG), 0) << "it ended without a key";
@@ -74,8 +91,7 @@ TEST(NonBlockingTerminal, StillWaitsAsleepAfterAPauseThenAKeyEndsIt)
     ASSERT_EQ(write(t.master, "x", 1), 1);
     const int status = t.wait_for_end();
 
-    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(exited_with(status, 0));
     ASSERT_TRUE(t.end) << "the shell did not report the end";
     EXPECT_LT(std::chrono::microseconds(t.end->cpu_us), pause / 2) << "it spun while it waited";
     EXPECT_NE(t.end->flags & O_NONBLOCK, 0) << "the flag it shares was changed";
@@ -97,8 +113,7 @@ TEST(Unreachable, EndsTheWaitAtOnceWithTheTerminalUntouched)
         terminal t(how);
         ASSERT_GT(t.program, 0);
         const int status = t.wait_for_end();
-        ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-        EXPECT_EQ(WEXITSTATUS(status), 0);
+        ASSERT_TRUE(exited_with(status, 0));
         EXPECT_FALSE(t.at_stop) << "it stopped";
         ASSERT_TRUE(t.end) << "the shell did not report the end";
         EXPECT_LT(std::chrono::microseconds(t.end->cpu_us), busy) << "it spun";
@@ -113,13 +128,11 @@ TEST(NoControllingTerminal, WaitsForAKeyAtItsTerminal)
 {
     terminal t({.no_controlling_terminal = true});
     ASSERT_GT(t.program, 0);
-    read_screen(t.master, with_crlf(expected_output).size(), patience);
-    ASSERT_TRUE(waits_without_echo(t.slave));
+    ASSERT_TRUE(shows_both_listings_and_waits(t));
     EXPECT_EQ(t.next_report(quiet), '\0') << "it stopped or ended";
     ASSERT_EQ(write(t.master, "x", 1), 1);
     const int status = t.wait_for_end();
-    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(exited_with(status, 0));
     EXPECT_EQ(left_at_end(t), describe(t.found));
 }
 
@@ -130,13 +143,11 @@ TEST(HangUp, EndsTheWaitOfASessionLeaderThatIgnoresSighup)
 {
     terminal t({.session_leader = true});
     ASSERT_GT(t.program, 0);
-    read_screen(t.master, with_crlf(expected_output).size(), patience);
-    ASSERT_TRUE(waits_without_echo(t.slave));
+    ASSERT_TRUE(shows_both_listings_and_waits(t));
     close(t.master);
     t.master = -1;
     const int status = t.wait_for_end();
-    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(exited_with(status, 0));
     ASSERT_TRUE(t.end) << "the shell did not report the end";
     EXPECT_LT(std::chrono::microseconds(t.end->cpu_us), busy) << "it spun";
 }
@@ -151,8 +162,7 @@ TEST(RedirectedOutput, StillWaitsForOneKeyWithoutEcho)
     ASSERT_TRUE(waits_without_echo(t.slave));
     ASSERT_EQ(write(t.master, "x", 1), 1);
     const int status = t.wait_for_end();
-    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(exited_with(status, 0));
     EXPECT_EQ(read_screen(t.master, 1, quiet), "") << "nothing on the screen, nothing echoed";
     EXPECT_EQ(read_file(out), expected_output);
     EXPECT_EQ(left_at_end(t), describe(t.found));
@@ -203,8 +213,7 @@ TEST_P(SignalDuringWait, EndsTheProgramByThatSignalAndTheTerminalIsAsFound)
         ASSERT_TRUE(t.stopped());
         EXPECT_EQ(t.at_stop->signal, SIGTTOU) << strsignal(t.at_stop->signal);
     } else {
-        read_screen(t.master, with_crlf(expected_output).size(), patience);
-        ASSERT_TRUE(waits_without_echo(t.slave));
+        ASSERT_TRUE(shows_both_listings_and_waits(t));
     }
     if (e.state == before::ctrl_z_then_bg) {
         ASSERT_EQ(write(t.master, "\x1A", 1), 1);
@@ -308,8 +317,7 @@ TEST_P(Suspend, WaitsAgainInTheForegroundAndLeavesTheTerminalAsFoundKeepingChang
     terminal t({.background = r.how == pause::background_start, .plays = r.plays});
     ASSERT_GT(t.program, 0);
     if (r.how != pause::background_start) {
-        read_screen(t.master, with_crlf(expected_output).size(), patience);
-        ASSERT_TRUE(waits_without_echo(t.slave));
+        ASSERT_TRUE(shows_both_listings_and_waits(t));
     }
     termios changed = t.found;
     if (r.how == pause::sigcont) {
@@ -357,8 +365,7 @@ TEST_P(Suspend, WaitsAgainInTheForegroundAndLeavesTheTerminalAsFoundKeepingChang
     ASSERT_EQ(write(t.master, "x", 1), 1);
     const int status = t.wait_for_end();
 
-    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(exited_with(status, 0));
     EXPECT_EQ(read_screen(t.master, 1, quiet), "") << "nothing echoed";
     EXPECT_EQ(left_at_end(t), describe(changed));
 }
@@ -409,8 +416,7 @@ TEST_P(TakenAway, ByTheShellWhenAWrapperStopsFirst)
 {
     terminal t({.plays = GetParam(), .wrapper = {WRAPPER}});
     ASSERT_GT(t.program, 0);
-    read_screen(t.master, with_crlf(expected_output).size(), patience);
-    ASSERT_TRUE(waits_without_echo(t.slave));
+    ASSERT_TRUE(shows_both_listings_and_waits(t));
 
     kill(t.job, SIGTSTP);
     ASSERT_TRUE(t.stopped()) << "the wrapper did not stop";
@@ -423,8 +429,7 @@ TEST_P(TakenAway, ByTheShellWhenAWrapperStopsFirst)
     ASSERT_TRUE(waits_without_echo(t.slave)) << "once in the foreground";
     ASSERT_EQ(write(t.master, "x", 1), 1);
     const int status = t.wait_for_end();
-    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(exited_with(status, 0));
     EXPECT_EQ(left_at_end(t), describe(expected));
 }
 
@@ -432,8 +437,7 @@ TEST_P(TakenAway, ByTheShellAfterAContinueJustAfterAStop)
 {
     terminal t({.plays = GetParam(), .takes_terminal_on_command = true});
     ASSERT_GT(t.program, 0);
-    read_screen(t.master, with_crlf(expected_output).size(), patience);
-    ASSERT_TRUE(waits_without_echo(t.slave));
+    ASSERT_TRUE(shows_both_listings_and_waits(t));
 
     ASSERT_EQ(write(t.master, "\x1A", 1), 1);
     ASSERT_EQ(t.next_report(), 'S') << "it did not stop";
@@ -460,8 +464,7 @@ TEST_P(TakenAway, ByTheShellAfterAContinueJustAfterAStop)
 
     t.command('f');
     const int status = t.wait_for_end();
-    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(exited_with(status, 0));
     EXPECT_EQ(left_at_end(t), describe(expected));
 }
 
