@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -225,6 +226,13 @@ std::string verdict(const run_record& r, const std::vector<int>& events, int key
 std::vector<std::string> strace_with(const std::vector<std::string>& options)
 {
     std::vector<std::string> words = {STRACE, "-DD", "-qq", "-e", "signal=none"};
+    // A clock faked for the build (faketime, as reprotest's time variation
+    // runs it) sends strace's own timers, which time its holds, astray:
+    // strace and the program it runs go without it.
+    const char* preload = std::getenv("LD_PRELOAD");
+    if (preload != nullptr && std::string(preload).find("faketime") != std::string::npos) {
+        words.insert(words.begin(), {"env", "-u", "LD_PRELOAD"});
+    }
     words.insert(words.end(), options.begin(), options.end());
     return words;
 }

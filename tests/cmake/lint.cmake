@@ -31,11 +31,13 @@ endif()
 suite_test(NAME clang_format NEEDS CLANG_FORMAT
            COMMAND ${CLANG_FORMAT} --dry-run --Werror ${own_sources}
            PROPERTIES LABELS lint WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+# clang-tidy takes a minute and more over a large test source on two busy
+# cores: its time proves nothing, and is not held to the default timeout.
 foreach(file IN LISTS own_cpp)
   file(RELATIVE_PATH name ${PROJECT_SOURCE_DIR} ${file})
   suite_test(NAME clang_tidy:${name} NEEDS CLANG_TIDY
              COMMAND ${CLANG_TIDY} -p ${PROJECT_BINARY_DIR} --quiet ${file}
-             PROPERTIES LABELS lint)
+             PROPERTIES LABELS lint TIMEOUT 900)
 endforeach()
 suite_test(NAME cppcheck NEEDS CPPCHECK
            COMMAND ${CPPCHECK} --std=c++20 --enable=warning,style,performance,portability

@@ -108,7 +108,7 @@ bool read_within(int fd, void* buffer, std::size_t size, std::chrono::millisecon
         dup2(out, STDOUT_FILENO);
     }
     dup2(tty, STDERR_FILENO);
-    execv(argv[0], argv.data());
+    execvp(argv[0], argv.data());
     _exit(127);
 }
 
