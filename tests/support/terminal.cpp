@@ -497,8 +497,12 @@ const char* name_of(shell s)
 
 char state_of(pid_t pid)
 {
+    // Read by a stream, not the buffer: a process reaped between the open
+    // and the read fails the read with ESRCH, which the stream turns into a
+    // failed read, "gone", where libstdc++'s buffer throws.
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    const std::string stat{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string stat;
+    std::getline(in, stat);
     const std::size_t after_name = stat.rfind(") ");
     return after_name == std::string::npos || after_name + 2 >= stat.size() ? '\0'
                                                                             : stat[after_name + 2];
