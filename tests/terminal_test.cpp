@@ -1,5 +1,5 @@
 // The program on a real pseudo-terminal, as a user at a terminal meets it
-// (terminal_harness.h).
+// (support/terminal.h).
 
 #include <chrono>
 #include <csignal>

@@ -112,8 +112,8 @@ bool read_within(int fd, void* buffer, std::size_t size, std::chrono::millisecon
     _exit(127);
 }
 
-// Writes all of size bytes, or fails the test shell,
-// which has nobody else to tell.
+// Writes all of size bytes, or ends the test shell with status 125: it has
+// nobody else to tell.
 void send(int fd, const void* data, std::size_t size)
 {
     if (write(fd, data, size) != static_cast<ssize_t>(size)) {

@@ -127,7 +127,7 @@ bool waits_without_echo(int slave);
 // held by its tracer, ...), or 0 if it is gone.
 char state_of(pid_t pid);
 // Where this program runs under an emulator, as qemu-user runs it through
-// binfmt_misc, a few words that say so ("aarch64 code on an x86_64
+// binfmt_misc, a few words that say so ("arm code on an x86_64
 // kernel"); otherwise empty. The kernel's machine is read from /proc, which
 // the emulator passes through; uname() reports the emulated one.
 std::string emulation();
