@@ -19,7 +19,6 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -53,15 +52,11 @@ bool asleep_in_the_wait(pid_t pid)
 
 bool until_asleep(pid_t pid)
 {
-    const auto deadline = clock::now() + patience;
-    while (!asleep_in_the_wait(pid)) {
-        if (clock::now() > deadline) {
-            ADD_FAILURE() << "it never slept in the wait";
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (within_patience([pid] { return asleep_in_the_wait(pid); })) {
+        return true;
     }
-    return true;
+    ADD_FAILURE() << "it never slept in the wait";
+    return false;
 }
 
 int unread(int slave)

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <thread>
@@ -261,16 +262,12 @@ pid_t child_of(pid_t pid)
 {
     const std::string path =
         "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children";
-    const auto deadline = clock::now() + patience;
-    do {
+    pid_t child = -1;
+    const bool came = within_patience([&] {
         std::ifstream in(path);
-        pid_t child = -1;
-        if (in >> child) {
-            return child;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    } while (clock::now() < deadline);
-    return -1;
+        return static_cast<bool>(in >> child);
+    });
+    return came ? child : -1;
 }
 
 } // namespace
@@ -435,15 +432,22 @@ bool waiting_mode(const termios& t)
 
 bool waits_without_echo(int slave)
 {
+    return within_patience([slave] {
+        termios now{};
+        return tcgetattr(slave, &now) == 0 && waiting_mode(now);
+    });
+}
+
+bool within_patience(const std::function<bool()>& done)
+{
     const auto deadline = clock::now() + patience;
-    termios now{};
-    while (clock::now() < deadline) {
-        if (tcgetattr(slave, &now) == 0 && waiting_mode(now)) {
-            return true;
+    while (!done()) {
+        if (clock::now() > deadline) {
+            return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    return false;
+    return true;
 }
 
 std::string describe(const termios& t)
@@ -552,14 +556,10 @@ long call_of(pid_t pid)
 
 bool until_in_state(pid_t pid, char state)
 {
-    const auto deadline = clock::now() + patience;
-    while (state_of(pid) != state) {
-        if (clock::now() > deadline) {
-            ADD_FAILURE() << "process " << pid << " not in state " << state << " within "
-                          << patience.count() << " s: " << state_of(pid);
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (within_patience([=] { return state_of(pid) == state; })) {
+        return true;
     }
-    return true;
+    ADD_FAILURE() << "process " << pid << " not in state " << state << " within "
+                  << patience.count() << " s: " << state_of(pid);
+    return false;
 }

@@ -14,6 +14,7 @@
 // are killed.
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -122,6 +123,10 @@ bool waiting_mode(const termios& t);
 
 // True once the program has switched echo off: it is waiting for the key.
 bool waits_without_echo(int slave);
+
+// Looks until done() holds, and says whether it did within patience. It
+// looks at least once after the deadline, however late it is scheduled.
+bool within_patience(const std::function<bool()>& done);
 
 // The state of a process as /proc shows it ('S' asleep, 'T' stopped, 't'
 // held by its tracer, ...), or 0 if it is gone.
