@@ -285,6 +285,13 @@ struct calls {
     }
 };
 
+// strace sending the signal as the program enters call i.
+std::vector<std::string> signal_at(const calls& c, std::size_t i, int signal)
+{
+    return strace_with({"-o", "/dev/null", "-e", "trace=" + c.list[i].name, "-e",
+                        c.inject(i, "signal=" + std::to_string(signal))});
+}
+
 // Records the calls of a run in which first happens once the program sleeps
 // in the wait, or in which only the user acts, typing the key.
 calls record(const event* first, bool typed_ahead)
@@ -409,9 +416,7 @@ TEST_P(AtEveryCall, ASignalLeavesTheTerminalAsFound)
     const std::size_t last = ahead ? c.key_read : c.list.size() - 1;
     int cases = 0;
     for (std::size_t i = c.first; i <= last && !HasFailure(); ++i) {
-        terminal t({.tracer = strace_with({"-o", "/dev/null", "-e", "trace=" + c.list[i].name, "-e",
-                                           c.inject(i, "signal=" + std::to_string(e.signal))}),
-                    .typed_ahead = ahead ? "x" : ""});
+        terminal t({.tracer = signal_at(c, i, e.signal), .typed_ahead = ahead ? "x" : ""});
         ASSERT_GT(t.program, 0);
         const run_record r = drive(t);
         const std::vector<int> events =
@@ -456,9 +461,7 @@ TEST(AtEveryCall, AStopNothingCatchesKeepsAChangeMadeMeanwhile)
     ASSERT_GT(c.key_read, 0U) << "the recording read no key";
     int cases = 0;
     for (std::size_t i = c.first; i < c.list.size() && !HasFailure(); ++i) {
-        terminal t({.plays = shell::bash,
-                    .tracer = strace_with({"-o", "/dev/null", "-e", "trace=" + c.list[i].name, "-e",
-                                           c.inject(i, "signal=" + std::to_string(SIGSTOP))})});
+        terminal t({.plays = shell::bash, .tracer = signal_at(c, i, SIGSTOP)});
         ASSERT_GT(t.program, 0);
         // Stopped with a set in flight, it sets what it read before the
         // stop, over the change: no program can read and set a terminal in
@@ -496,9 +499,7 @@ TEST_P(AfterItWakes, ASecondSignalAtEachCallUpToItsNextSleep)
     ASSERT_GT(c.woken, 0U) << "the recording never slept in the wait";
     int cases = 0;
     for (std::size_t i = c.woken; i <= c.next_sleep && !HasFailure(); ++i) {
-        terminal t(
-            {.tracer = strace_with({"-o", "/dev/null", "-e", "trace=" + c.list[i].name, "-e",
-                                    c.inject(i, "signal=" + std::to_string(second.signal))})});
+        terminal t({.tracer = signal_at(c, i, second.signal)});
         ASSERT_GT(t.program, 0);
         until_asleep(t.program);
         happen(t, first);
