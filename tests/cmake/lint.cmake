@@ -1,7 +1,7 @@
 # Code health checks on the project's own files, run as tests labelled lint
 # where the tools are installed. clang-format checks every source;
 # clang-tidy and cppcheck read the compile database, so they check what this
-# build compiles.
+# build compiles. Included once every target is known.
 suite_tool(CLANG_FORMAT clang-format clang-format)
 suite_tool(CLANG_TIDY clang-tidy clang-tidy)
 suite_tool(CPPCHECK cppcheck cppcheck)
@@ -18,15 +18,37 @@ foreach(dir IN LISTS lint_dirs)
        ${PROJECT_SOURCE_DIR}/${dir}/*.h)
   list(APPEND own_sources ${found})
 endforeach()
-# The files of this build: those for another platform are not in its
-# compile database.
-set(own_cpp ${own_sources})
-list(FILTER own_cpp INCLUDE REGEX "\\.cpp$")
-if(WIN32)
-  list(FILTER own_cpp EXCLUDE REGEX "/(src/posix/getch|tests/(terminal_test|every_call_test|support/(programs_posix|terminal|wrapper)))\\.cpp$")
-else()
-  list(FILTER own_cpp EXCLUDE REGEX "/tests/support/(programs_windows|stand_in_table)\\.cpp$")
-endif()
+# The sources this build compiles, found from its targets, every one of
+# which is known by now: only those are in its compile database, which
+# clang-tidy and cppcheck read. A source for another platform is left to
+# that platform's build.
+function(compiled_sources dir out)
+  set(found)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    foreach(source IN LISTS sources)
+      if(NOT source MATCHES "^\\$<|-NOTFOUND$")
+        cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${source_dir} NORMALIZE)
+        list(APPEND found ${source})
+      endif()
+    endforeach()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(subdir IN LISTS subdirs)
+    compiled_sources(${subdir} more)
+    list(APPEND found ${more})
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+compiled_sources(${PROJECT_SOURCE_DIR} compiled)
+set(own_cpp)
+foreach(file IN LISTS own_sources)
+  if(file MATCHES "\\.cpp$" AND file IN_LIST compiled)
+    list(APPEND own_cpp ${file})
+  endif()
+endforeach()
 
 suite_test(NAME clang_format NEEDS CLANG_FORMAT
            COMMAND ${CLANG_FORMAT} --dry-run --Werror ${own_sources}
