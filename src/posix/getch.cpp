@@ -6,22 +6,31 @@
 #include <cstdio>
 #include <iostream>
 #include <iterator>
+#include <optional>
 
 #include <poll.h>
 #include <sys/select.h>
 #include <termios.h>
 #include <unistd.h>
 
-// At a terminal the wait sets a mode of its own (no line editing, no echo)
-// and, however it stops or ends, puts back what it found, in the foreground
-// or not, as long as the terminal still holds that mode: never over settings
-// someone else has made since. The signal handlers only note what came; all
-// the work on the terminal is done here. The signals it catches are blocked
-// from the wait's first step to its last, and let through only inside the
-// calls where it sleeps or reads (and, where it sets the terminal, SIGTTOU
-// and SIGCONT, whose handler only notes), so that no handler can interrupt
-// a restore or undo one, and none acts by its default while the terminal is
-// in the waiting mode.
+// The wait for a key at a terminal moves between three states:
+//   taking   in the foreground: sets its waiting mode (no echo, no line
+//            editing) over the settings it found, and sleeps until a key;
+//   asking   in the background: asks for the terminal, and so stops, as any
+//            program does there, until it is brought back;
+//   leaving  puts back what it found, if the terminal still holds the
+//            waiting mode (never over a change someone else has made), then
+//            lets what came act as it would have without the wait.
+// Each sleep or look at the terminal ends in one outcome (woke), acted on in
+// one place: a key, or no key to come, leaves and returns; an ending signal
+// leaves and ends the process; a stop leaves, and takes again once
+// continued; continued or brought back, it takes again.
+//
+// The signal handlers only note what came. The signals they note are held
+// off from the wait's first step to its last and let through only while it
+// sleeps or reads (and, while it sets the terminal, SIGTTOU and SIGCONT
+// alone), so that no handler runs inside a restore and none acts by its
+// default while the terminal is in the waiting mode.
 
 namespace {
 
@@ -72,10 +81,76 @@ void note(int s)
     }
 }
 
+// How a sleep or a look at the terminal ended.
+enum class woke {
+    key,    // a key was read
+    no_key, // none can come: input ended or failed, or nobody can bring the program back
+    ending, // a signal that ends the process came
+    stop,   // Ctrl+Z, or the terminal was asked for from the background
+    again,  // continued, or brought back to the foreground: the terminal is taken again
+};
+
+// What the handlers noted, the most pressing first.
+std::optional<woke> noted()
+{
+    if (ending != 0) {
+        return woke::ending;
+    }
+    if (stopping != 0) {
+        return woke::stop;
+    }
+    if (continued != 0) {
+        return woke::again;
+    }
+    return std::nullopt;
+}
+
+// The signal masks the wait moves between.
+struct masks {
+    sigset_t own;          // the program's: the caught signals through, to sleep and read
+    sigset_t held;         // every caught signal held off, the wait's own
+    sigset_t asking;       // held but SIGTTOU and SIGCONT, to set or ask for the terminal
+    sigset_t putting_back; // held but SIGCONT, to put the terminal back
+};
+
+// Holds the caught signals off, the wait's first step, and returns the
+// masks it will use. A signal the program holds off itself stays so.
+masks hold_off(const sigset_t& caught)
+{
+    masks m{};
+    sigprocmask(SIG_BLOCK, &caught, &m.own);
+    m.held = m.asking = m.putting_back = m.own;
+    for (int s = 1; s < NSIG; ++s) {
+        if (sigismember(&caught, s) == 1) {
+            sigaddset(&m.held, s);
+            if (s != SIGTTOU && s != SIGCONT) {
+                sigaddset(&m.asking, s);
+            }
+            if (s != SIGCONT) {
+                sigaddset(&m.putting_back, s);
+            }
+        }
+    }
+    return m;
+}
+
+// Makes call with mask as the signal mask, then puts back the one before,
+// errno as the call left it.
+template <typename Call> auto with_mask(const sigset_t& mask, Call call)
+{
+    sigset_t before;
+    sigprocmask(SIG_SETMASK, &mask, &before);
+    const auto result = call();
+    const int error = errno;
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    errno = error;
+    return result;
+}
+
 struct sigaction kept[NSIG]; // the dispositions the wait found
 
-// With the signals blocked, so that none comes while its handler is in place
-// for a moment over an ignored one.
+// With the signals held off, so that none comes while its handler is in
+// place for a moment over an ignored one.
 void catch_signals(const sigset_t& caught)
 {
     struct sigaction action {};
@@ -131,59 +206,64 @@ bool foreground()
     return group == -1 || group == getpgrp();
 }
 
-// Asks for the terminal as tcdrain does, with asking's mask: from the
-// background the kernel refuses and sends SIGTTOU, noted as a stop, where
-// for a program that holds SIGTTOU off it would go through.
-int ask_for_terminal(const sigset_t& asking)
+termios waiting_mode(termios t)
 {
-    sigset_t held;
-    sigprocmask(SIG_SETMASK, &asking, &held);
-    const int result = tcdrain(fd);
-    const int error = errno;
-    sigprocmask(SIG_SETMASK, &held, nullptr);
-    errno = error;
-    return result;
+    t.c_lflag &= ~(ICANON | ECHO);
+    // Ctrl+Z or Ctrl+C typed just after the key would throw it away before
+    // it is read, and every key typed ahead with it.
+    t.c_lflag |= NOFLSH;
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    return t;
 }
 
-// Takes the terminal for the wait, from the foreground only. What the user
-// changed while the program was stopped is kept. The waiting mode found
-// again is the wait's own, left on by a stop it could not catch or put back
-// at fg by a shell that keeps a stopped job's settings: what was found
-// before it still holds.
+// Taking, from the foreground only. What the user changed while the program
+// was stopped is kept. The waiting mode found again is the wait's own, left
+// on by a stop it could not catch or put back at fg by a shell that keeps a
+// stopped job's settings: what was found before it still holds.
 //
-// asking lets SIGTTOU through, so that from the background the kernel
-// refuses the change and sends SIGTTOU, noted as a stop; and SIGCONT, which
-// follows a stop that nothing can catch (SIGSTOP): one that comes between
-// reading the settings and setting the waiting mode is noted before the
-// set, which is then left to the wait's next start, with the settings read
-// anew.
-void hold(modes& m, const sigset_t& asking)
+// With asking's mask: from the background the kernel refuses the change and
+// sends SIGTTOU, noted as a stop; SIGCONT, which follows a stop that nothing
+// can catch (SIGSTOP), is noted if it comes between reading the settings and
+// setting the waiting mode, and the set is then left to the wait's next
+// start, with the settings read anew.
+void take(modes& m, const sigset_t& asking)
 {
-    sigset_t held;
-    sigprocmask(SIG_SETMASK, &asking, &held);
-    termios now{};
-    if (tcgetattr(fd, &now) == 0) { // else hung up: the read says so
+    with_mask(asking, [&m] {
+        termios now{};
+        if (tcgetattr(fd, &now) != 0) {
+            return false; // hung up: the read says so
+        }
         if (!m.set || !same(now, m.waiting)) {
             m.found = now;
         }
-        termios wanted = m.found;
-        wanted.c_lflag &= ~(ICANON | ECHO);
-        // Ctrl+Z or Ctrl+C typed just after the key would throw it away
-        // before it is read, leaving the wait to sleep on with the signal
-        // noted.
-        wanted.c_lflag |= NOFLSH;
-        wanted.c_cc[VMIN] = 1;
-        wanted.c_cc[VTIME] = 0;
-        if (continued == 0 && tcsetattr(fd, TCSANOW, &wanted) == 0) {
-            // As the terminal took it. Anything else than its driver's own
-            // changes was made by someone else while a stop held the
-            // program here: not the wait's.
-            termios took{};
-            m.waiting = tcgetattr(fd, &took) == 0 && same_but_control(took, wanted) ? took : wanted;
-            m.set = true;
+        const termios wanted = waiting_mode(m.found);
+        if (continued != 0 || tcsetattr(fd, TCSANOW, &wanted) != 0) {
+            return false;
         }
+        // As the terminal took it. Anything else than its driver's own
+        // changes was made by someone else while a stop held the program
+        // here: not the wait's.
+        termios took{};
+        m.waiting = tcgetattr(fd, &took) == 0 && same_but_control(took, wanted) ? took : wanted;
+        m.set = true;
+        return true;
+    });
+}
+
+// Asking, as tcdrain does, with asking's mask: from the background the
+// kernel refuses and sends SIGTTOU, noted as a stop, where for a program that
+// holds SIGTTOU off it would go through.
+woke ask_for_terminal(const sigset_t& asking)
+{
+    if (with_mask(asking, [] { return tcdrain(fd); }) == 0) {
+        // Brought back meanwhile; or nobody can, where SIGTTOU is ignored.
+        return foreground() ? woke::again : woke::no_key;
     }
-    sigprocmask(SIG_SETMASK, &held, nullptr);
+    if (errno == EINTR) {
+        return noted().value_or(woke::again);
+    }
+    return woke::no_key; // an orphaned job, which nobody can bring back
 }
 
 // Puts back what was found while the terminal still holds the waiting
@@ -199,116 +279,125 @@ void hold(modes& m, const sigset_t& asking)
 void let_go(const modes& m, bool flush, const sigset_t& putting_back)
 {
     const int when = flush && foreground() ? TCSAFLUSH : TCSANOW;
-    sigset_t held;
-    sigprocmask(SIG_SETMASK, &putting_back, &held);
-    termios now{};
-    while (m.set && tcgetattr(fd, &now) == 0 && same(now, m.waiting)) {
-        if (continued == 0) {
-            tcsetattr(fd, when, &m.found);
-            break;
+    with_mask(putting_back, [&m, when] {
+        termios now{};
+        while (m.set && tcgetattr(fd, &now) == 0 && same(now, m.waiting)) {
+            if (continued == 0) {
+                return tcsetattr(fd, when, &m.found);
+            }
+            continued = 0;
         }
-        continued = 0;
-    }
-    sigprocmask(SIG_SETMASK, &held, nullptr);
+        return 0;
+    });
 }
 
-// Waits for a byte, letting the caught signals through only while it
-// sleeps or reads. False if a signal came first.
-bool read_key(int& key, const sigset_t& asleep)
+// Reads a byte that is ready, the caught signals let through meanwhile:
+// none if there was nothing after all. EAGAIN: input left non-blocking,
+// which it shares with the shell, had nothing; the flag is left as it is.
+// A hang-up or an error ends the wait at once.
+std::optional<woke> read_ready(unsigned char& byte, const sigset_t& own)
 {
-    while (ending == 0 && stopping == 0 && continued == 0) {
-        fd_set readable;
-        FD_ZERO(&readable);
-        FD_SET(fd, &readable);
-        if (pselect(fd + 1, &readable, nullptr, nullptr, nullptr, &asleep) < 0) {
-            if (errno == EINTR) {
-                continue;
+    const ssize_t n = with_mask(own, [&byte] { return read(fd, &byte, 1); });
+    if (n == 1) {
+        return woke::key;
+    }
+    const bool nothing = n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK);
+    return nothing ? std::nullopt : std::optional(woke::no_key);
+}
+
+// Sleeps until the terminal has a byte to read, for within at most, the
+// caught signals let through: pselect's result.
+int sleep_until_readable(const sigset_t& own, const timespec* within)
+{
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(fd, &readable);
+    return pselect(fd + 1, &readable, nullptr, nullptr, within, &own);
+}
+
+// Sleeps until a byte can be read or a signal comes, for within at most
+// (nullptr: as long as it takes), and reads the byte: woke::key. The caught
+// signals are let through only while it sleeps or reads.
+woke next_byte(unsigned char& byte, const sigset_t& own, const timespec* within)
+{
+    for (;;) {
+        if (const std::optional<woke> signal = noted()) {
+            return *signal;
+        }
+        const int ready = sleep_until_readable(own, within);
+        if (ready > 0) {
+            if (const std::optional<woke> got = read_ready(byte, own)) {
+                return *got;
             }
-            key = EOF;
-            return true;
-        }
-        unsigned char byte = 0;
-        sigset_t awake;
-        sigprocmask(SIG_SETMASK, &asleep, &awake);
-        const ssize_t n = read(fd, &byte, 1);
-        const int error = errno;
-        sigprocmask(SIG_SETMASK, &awake, nullptr);
-        if (n == 1) {
-            key = byte;
-            return true;
-        }
-        // EAGAIN: input left non-blocking, which it shares with the shell,
-        // had nothing after all. The wait goes on, the flag left as it is.
-        if (n == 0 || (error != EINTR && error != EAGAIN && error != EWOULDBLOCK)) {
-            key = EOF; // a hang-up or an error ends the wait at once
-            return true;
+        } else if (ready == 0 || errno != EINTR) {
+            return woke::no_key; // nothing came in time, or it cannot sleep
         }
     }
-    return false;
+}
+
+// Reads the key's byte into key.
+woke read_key(int& key, const sigset_t& own)
+{
+    unsigned char byte = 0;
+    const woke w = next_byte(byte, own, nullptr);
+    if (w == woke::key) {
+        key = byte;
+    }
+    return w;
+}
+
+// Leaving: puts the terminal back, then lets what came act as it would have
+// without the wait: an ending signal ends the process by that signal, a stop
+// stops it, and this returns once it is continued. Flushing drops what is
+// left of a key that sends several bytes (an arrow sends three), so that it
+// does not spill into the shell.
+void leave(const modes& m, bool flush, const masks& ms, const sigset_t& caught)
+{
+    let_go(m, flush, ms.putting_back);
+    release_signals(caught);
+    if (ending != 0) {
+        std::raise(ending);
+    }
+    if (stopping != 0) {
+        std::raise(stopping);
+    }
+    ending = 0;
+    stopping = 0;
+    continued = 0;
+    sigprocmask(SIG_SETMASK, &ms.own, nullptr); // what was raised acts here
 }
 
 int wait_at_terminal()
 {
     const sigset_t caught = caught_signals();
-    sigset_t asleep; // the program's own mask
-    sigprocmask(SIG_BLOCK, &caught, &asleep);
-    // The wait's mask, but with SIGTTOU and SIGCONT through (or SIGCONT
-    // alone), unless the program holds them off itself.
-    sigset_t asking = asleep;
-    sigset_t putting_back = asleep;
-    for (int s = 1; s < NSIG; ++s) {
-        if (sigismember(&caught, s) == 1 && s != SIGTTOU && s != SIGCONT) {
-            sigaddset(&asking, s);
-        }
-        if (sigismember(&caught, s) == 1 && s != SIGCONT) {
-            sigaddset(&putting_back, s);
-        }
-    }
+    const masks ms = hold_off(caught);
     catch_signals(caught);
     modes m;
+    int key = EOF;
     for (;;) {
-        int key = EOF;
-        bool done = false;
+        woke w = woke::again;
         if (foreground()) {
-            hold(m, asking);
-            done = read_key(key, asleep);
+            take(m, ms.asking);
+            w = read_key(key, ms.own);
         } else {
-            // In the background the program stops, as any program does that
-            // asks for its terminal there, until it is brought back. Where
-            // nobody can bring it back (SIGTTOU ignored, or its job orphaned)
-            // the wait ends at once.
-            const int asked = ask_for_terminal(asking);
-            done = asked == 0 ? !foreground() : errno != EINTR;
+            w = ask_for_terminal(ms.asking);
         }
-        if (!done && ending == 0 && stopping == 0) {
-            // Continued, or brought to the foreground: the terminal is taken
-            // again, the signals still noted and held off.
+        switch (w) {
+        case woke::again:
             continued = 0;
-            continue;
-        }
-
-        // Flushing drops what is left of a key that sends several bytes
-        // (an arrow sends three), so that it does not spill into the shell.
-        let_go(m, done, putting_back);
-        // What came now acts as it would have without the wait: an ending
-        // signal ends the process by that signal, Ctrl+Z stops it.
-        release_signals(caught);
-        if (ending != 0) {
-            std::raise(ending);
-        }
-        if (stopping != 0) {
-            std::raise(stopping);
-        }
-        ending = 0;
-        stopping = 0;
-        continued = 0;
-        sigprocmask(SIG_SETMASK, &asleep, nullptr);
-        if (done) {
+            break;
+        case woke::key:
+        case woke::no_key:
+            leave(m, true, ms, caught);
             return key;
+        case woke::ending:
+        case woke::stop:
+            leave(m, false, ms, caught);
+            // Continued after the stop: the wait starts again.
+            sigprocmask(SIG_SETMASK, &ms.held, nullptr);
+            catch_signals(caught);
+            break;
         }
-        // Continued after the stop: the wait starts again.
-        sigprocmask(SIG_BLOCK, &caught, nullptr);
-        catch_signals(caught);
     }
 }
 
