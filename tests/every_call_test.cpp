@@ -17,6 +17,7 @@
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,16 +39,21 @@ namespace {
 
 using clock = std::chrono::steady_clock;
 
-// The program sleeps in the wait for a key.
-bool asleep_in_the_wait(pid_t pid)
+// The program is in the call it sleeps in when it waits.
+bool in_the_sleep_call(pid_t pid)
 {
     const long call = call_of(pid);
 #ifdef SYS_pselect6_time64
-    const bool in_pselect = call == SYS_pselect6 || call == SYS_pselect6_time64;
+    return call == SYS_pselect6 || call == SYS_pselect6_time64;
 #else
-    const bool in_pselect = call == SYS_pselect6;
+    return call == SYS_pselect6;
 #endif
-    return in_pselect && state_of(pid) == 'S';
+}
+
+// The program sleeps in the wait for a key.
+bool asleep_in_the_wait(pid_t pid)
+{
+    return in_the_sleep_call(pid) && state_of(pid) == 'S';
 }
 
 bool until_asleep(pid_t pid)
@@ -638,5 +644,114 @@ INSTANTIATE_TEST_SUITE_P(Keys, TypedWhileHeld,
                          testing::Values(two_events{key, ctrl_z}, two_events{key, ctrl_c},
                                          two_events{ctrl_z, key}, two_events{ctrl_c, key}),
                          name_of_pair);
+
+// A key whose bytes come apart, as over a slow link or on a busy machine:
+// each piece typed once the program has read all before it and is held, as
+// it enters its wait for the rest, by strace (delay_enter), or sleeps
+// there. The wait for the rest is of 0.1 s, and the piece comes before it
+// is over: the case is played again with a longer hold where the program
+// was not reached in time. Still one key, and the key typed with the last
+// piece is left for the next reader.
+struct pieces {
+    const char* name;
+    std::vector<std::string> typed; // the key's; the next key, b, comes with the last
+};
+
+void PrintTo(const pieces& p, std::ostream* out)
+{
+    *out << p.name;
+}
+
+// What a writer wrote to a fifo until it closed it, within patience.
+std::string read_until_closed(int fd)
+{
+    std::string all;
+    within_patience([&] {
+        char buffer[4096];
+        ssize_t n = 0;
+        while ((n = read(fd, buffer, sizeof buffer)) > 0) {
+            all.append(buffer, static_cast<std::size_t>(n));
+        }
+        return n == 0;
+    });
+    return all;
+}
+
+std::size_t occurrences(const std::string& text, const std::string& what)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+        ++n;
+    }
+    return n;
+}
+
+class KeyInPieces : public testing::TestWithParam<pieces> {};
+
+TEST_P(KeyInPieces, IsStillOneKeyAndTheNextKeyIsLeft)
+{
+    if (!cannot_trace().empty()) {
+        GTEST_SKIP() << cannot_trace();
+    }
+    std::vector<std::string> typed = GetParam().typed;
+    const std::size_t key_size = std::accumulate(typed.begin(), typed.end(), std::string()).size();
+    typed.back() += "b";
+    const std::string wait_for_rest = "{tv_sec=0, tv_nsec=100000000}";
+    for (std::chrono::milliseconds hold{20};; hold *= 2) {
+        ASSERT_LT(hold, patience / 4) << "never reached the program while it waited for the rest";
+        const std::string fifo = temp_path("sleeps_" + std::to_string(hold.count()));
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        const int log = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(log, 0);
+        // Every sleep after the first, which waits for the key, is held.
+        terminal t({.tracer = strace_with({"-o", fifo, "-e", "trace=/^pselect6", "-e",
+                                           "inject=/^pselect6:delay_enter=" +
+                                               std::to_string(hold.count()) + "ms:when=2+"})});
+        ASSERT_GT(t.program, 0);
+        ASSERT_TRUE(until_asleep(t.program));
+        for (std::size_t i = 0; i < typed.size(); ++i) {
+            if (i > 0) {
+                // All typed so far read, and in the call it sleeps in again;
+                // or ended, too soon.
+                within_patience([&t] {
+                    const char state = state_of(t.program);
+                    return ((state == 't' || state == 'S') && in_the_sleep_call(t.program) &&
+                            unread(t.slave) == 0) ||
+                           state == 'Z' || state == '\0';
+                });
+            }
+            ASSERT_TRUE(type(t, typed[i]));
+        }
+        const int status = t.wait_for_end();
+        const std::string sleeps = read_until_closed(log);
+        close(log);
+        unlink(fifo.c_str());
+        if (sleeps.find("(Timeout)") != std::string::npos) {
+            continue; // a piece came after the wait for it: not this case
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        EXPECT_EQ(occurrences(sleeps, wait_for_rest), key_size - 1)
+            << "a wait of 0.1 s for each byte after the first:\n"
+            << sleeps;
+        EXPECT_EQ(pending_input(t.slave), "b");
+        EXPECT_EQ(t.end ? describe(t.end->left) : "(no end reported)", describe(t.found));
+        break;
+    }
+}
+
+const pieces keys_in_pieces[] = {
+    {"arrow", {"\x1B", "[", "A"}},
+    {"f5", {"\x1B", "[1", "5~"}},
+    {"ss3_f1", {"\x1B", "O", "P"}},
+    {"alt_x", {"\x1B", "x"}},
+    {"cyrillic", {"\xD0", "\xB6"}},
+    {"emoji", {"\xF0\x9F", "\x99", "\x82"}},
+    {"alt_cyrillic", {"\x1B", "\xD0", "\xB6"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Keys, KeyInPieces, testing::ValuesIn(keys_in_pieces),
+                         [](const testing::TestParamInfo<pieces>& info) {
+                             return info.param.name;
+                         });
 
 } // namespace

@@ -73,8 +73,60 @@ TEST_P(KeyAtTerminal, ShowsBothListingsThenOneKeyEndsItAndTheTerminalIsAsFound)
 
 INSTANTIATE_TEST_SUITE_P(Keys, KeyAtTerminal,
                          testing::Values(key{"letter", "x"}, key{"enter", "\r"}, key{"space", " "},
-                                         key{"arrow_up", "\x1B[A"}, key{"f5", "\x1B[15~"}),
+                                         key{"arrow_up", "\x1B[A"}, key{"f5", "\x1B[15~"},
+                                         key{"escape", "\x1B"}),
                          [](const testing::TestParamInfo<key>& info) { return info.param.name; });
+
+// Keys typed in one burst, as a paste or fast typing sends them: all are
+// queued before the program reads. It takes the first key whole and leaves
+// every byte after it for whoever reads next, as _getch leaves later keys
+// at a Windows console.
+struct burst {
+    const char* name;
+    std::string key;   // the first
+    std::string after; // typed with it, and left for the next reader
+};
+
+void PrintTo(const burst& b, std::ostream* out)
+{
+    *out << b.name;
+}
+
+class TypedAhead : public testing::TestWithParam<burst> {};
+
+TEST_P(TypedAhead, TheFirstKeyIsTakenWholeAndTheRestLeftForTheNextReader)
+{
+    terminal t;
+    ASSERT_GT(t.program, 0);
+    ASSERT_TRUE(shows_both_listings_and_waits(t));
+    ASSERT_TRUE(type(t, GetParam().key + GetParam().after));
+    const int status = t.wait_for_end();
+
+    ASSERT_TRUE(exited_with(status, 0));
+    EXPECT_EQ(pending_input(t.slave), GetParam().after);
+    EXPECT_EQ(left_at_end(t), describe(t.found));
+}
+
+const burst bursts[] = {
+    {"letter_then_letter", "a", "b"},
+    {"letter_then_two", "a", "bc"},
+    {"enter_then_letters", "\r", "ls"},
+    {"arrow_then_letter", "\x1B[A", "b"},
+    {"arrow_then_arrow", "\x1B[A", "\x1B[B"},
+    {"f5_then_letter", "\x1B[15~", "b"},
+    {"ctrl_f5_then_letter", "\x1B[15;5~", "b"},
+    {"ss3_f1_then_letter", "\x1BOP", "b"},
+    {"alt_x_then_letter", "\x1Bx", "b"},
+    {"alt_escape_then_letter", "\x1B\x1B", "b"},
+    {"cyrillic_then_letter", "\xD0\xB6", "b"},
+    {"alt_cyrillic_then_letter", "\x1B\xD0\xB6", "b"},
+    {"euro_sign_then_letter", "\xE2\x82\xAC", "b"},
+    {"emoji_then_cyrillic", "\xF0\x9F\x99\x82", "\xD0\xB6"},
+    {"letter_then_arrow", "a", "\x1B[A"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Bursts, TypedAhead, testing::ValuesIn(bursts),
+                         [](const testing::TestParamInfo<burst>& info) { return info.param.name; });
 
 // A program that ran before in the same terminal may leave O_NONBLOCK on
 // it: the wait goes on, asleep, and leaves the flag as it is.

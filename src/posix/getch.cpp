@@ -1,9 +1,12 @@
 #include "posix/getch.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
+#include <ctime>
 #include <iostream>
 #include <iterator>
 #include <optional>
@@ -31,6 +34,9 @@
 // sleeps or reads (and, while it sets the terminal, SIGTTOU and SIGCONT
 // alone), so that no handler runs inside a restore and none acts by its
 // default while the terminal is in the waiting mode.
+//
+// Only the key's own bytes are read, and nothing is flushed: every key typed
+// after it is left for whoever reads next, as at a Windows console.
 
 namespace {
 
@@ -273,17 +279,14 @@ woke ask_for_terminal(const sigset_t& asking)
 // signal is, so the kernel lets the change through from the background;
 // only SIGCONT comes through, which follows a stop that nothing can catch:
 // one that comes between the look at the terminal and the restore, while
-// someone may change the terminal, has it looked at again. Only in the
-// foreground is what is left of a key flushed: in the background the input
-// is the shell's.
-void let_go(const modes& m, bool flush, const sigset_t& putting_back)
+// someone may change the terminal, has it looked at again.
+void let_go(const modes& m, const sigset_t& putting_back)
 {
-    const int when = flush && foreground() ? TCSAFLUSH : TCSANOW;
-    with_mask(putting_back, [&m, when] {
+    with_mask(putting_back, [&m] {
         termios now{};
         while (m.set && tcgetattr(fd, &now) == 0 && same(now, m.waiting)) {
             if (continued == 0) {
-                return tcsetattr(fd, when, &m.found);
+                return tcsetattr(fd, TCSANOW, &m.found);
             }
             continued = 0;
         }
@@ -335,25 +338,78 @@ woke next_byte(unsigned char& byte, const sigset_t& own, const timespec* within)
     }
 }
 
-// Reads the key's byte into key.
+// One key, as terminals send it: an escape sequence (CSI: ESC [, parameters,
+// a final byte; SS3: ESC O and a byte; Alt and a key: ESC and that key), one
+// UTF-8 character, or one byte.
+using key_bytes = std::array<unsigned char, 32>;
+
+// How many bytes the UTF-8 character that lead begins takes.
+std::size_t utf8_length(unsigned char lead)
+{
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        return 2;
+    }
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        return 3;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        return 4;
+    }
+    return 1; // ASCII, or a byte no UTF-8 character begins with
+}
+
+// The first n bytes of k make a whole key. A byte that no key could hold
+// there ends it too: it has been read, and it is the key's.
+bool whole(const key_bytes& k, std::size_t n)
+{
+    constexpr unsigned char esc = 0x1B;
+    const unsigned char last = k[n - 1];
+    std::size_t start = 0; // of the character, after ESC for Alt and a key
+    if (k[0] == esc) {
+        if (n == 1) {
+            return false;
+        }
+        if (k[1] == '[') { // parameters and intermediates are 0x20 to 0x3F
+            return n > 2 && (last < 0x20 || last > 0x3F);
+        }
+        if (k[1] == 'O') {
+            return n == 3;
+        }
+        start = 1;
+    }
+    const bool continuation = (last & 0xC0) == 0x80;
+    return n - start >= utf8_length(k[start]) || (n - start > 1 && !continuation) || n == k.size();
+}
+
+// How long the rest of a key that has begun may take to come. A terminal
+// sends a key's bytes together; a slow link or a busy machine may part
+// them. A lone Esc is a key once this has passed (the manual page says so).
+constexpr timespec rest_of_key{0, 100'000'000};
+
+// Reads one key whole, and no byte more, into key its first byte. Anything
+// but the next byte of a key that has begun (a signal, nothing in time)
+// ends it where it is: its bytes are read.
 woke read_key(int& key, const sigset_t& own)
 {
-    unsigned char byte = 0;
-    const woke w = next_byte(byte, own, nullptr);
-    if (w == woke::key) {
-        key = byte;
+    key_bytes k{};
+    const woke first = next_byte(k[0], own, nullptr);
+    if (first != woke::key) {
+        return first;
     }
-    return w;
+    key = k[0];
+    std::size_t n = 1;
+    while (!whole(k, n) && next_byte(k[n], own, &rest_of_key) == woke::key) {
+        ++n;
+    }
+    return woke::key;
 }
 
 // Leaving: puts the terminal back, then lets what came act as it would have
 // without the wait: an ending signal ends the process by that signal, a stop
-// stops it, and this returns once it is continued. Flushing drops what is
-// left of a key that sends several bytes (an arrow sends three), so that it
-// does not spill into the shell.
-void leave(const modes& m, bool flush, const masks& ms, const sigset_t& caught)
+// stops it, and this returns once it is continued.
+void leave(const modes& m, const masks& ms, const sigset_t& caught)
 {
-    let_go(m, flush, ms.putting_back);
+    let_go(m, ms.putting_back);
     release_signals(caught);
     if (ending != 0) {
         std::raise(ending);
@@ -388,11 +444,11 @@ int wait_at_terminal()
             break;
         case woke::key:
         case woke::no_key:
-            leave(m, true, ms, caught);
+            leave(m, ms, caught);
             return key;
         case woke::ending:
         case woke::stop:
-            leave(m, false, ms, caught);
+            leave(m, ms, caught);
             // Continued after the stop: the wait starts again.
             sigprocmask(SIG_SETMASK, &ms.held, nullptr);
             catch_signals(caught);
