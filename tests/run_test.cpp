@@ -1,5 +1,7 @@
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -131,6 +133,30 @@ TEST(Output, FailedWriteIsReportedWithExitOne)
     }
     const std::string written = read_file(temp_path("out"));
     EXPECT_EQ(written, expected.substr(0, 60)) << "what fitted";
+}
+
+// A reader that has gone, as head -c 10 goes after ten bytes, before the
+// program writes: the write ends it by SIGPIPE, as it ends any program;
+// with SIGPIPE ignored, the write fails and is reported, with status 1.
+TEST(Output, AReaderGoneEndsItBySigpipeOrIfIgnoredIsAWriteError)
+{
+    const std::string in = temp_path("in");
+    write_file(in, "x");
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    close(ends[0]);
+
+    const outcome by_default = run_to_end(LIST_TRANSFORM, {.in = in, .out_fd = ends[1]});
+    const outcome ignored =
+        run_to_end(LIST_TRANSFORM, {.in = in, .out_fd = ends[1], .sigpipe_ignored = true});
+    close(ends[1]);
+
+    EXPECT_FALSE(by_default.exited) << "exit status " << by_default.code;
+    EXPECT_EQ(by_default.signal, SIGPIPE) << strsignal(by_default.signal);
+    EXPECT_EQ(by_default.err, "");
+    ASSERT_TRUE(ignored.exited) << "ended by " << strsignal(ignored.signal);
+    EXPECT_EQ(ignored.code, 1);
+    EXPECT_EQ(ignored.err, "list_transform: write error: Broken pipe\n");
 }
 #else
 // What Windows shows in the program's file properties.

@@ -34,6 +34,7 @@ inline void PrintTo(const key& k, std::ostream* out)
 struct outcome {
     bool exited = false;              // returned from main or called exit; not killed
     int code = -1;                    // its exit status, when it exited
+    int signal = 0;                   // the signal that ended it, where one did
     std::string err;                  // what it wrote to standard error
     std::chrono::microseconds cpu{0}; // the CPU time it took, where known
 };
@@ -50,8 +51,10 @@ outcome run_to_end(const std::string& program, const std::string& in_path,
 struct how_to_run {
     std::string in{};                 // standard input's path; empty: closed, unless in_fd
     int in_fd = -1;                   // or a copy of this descriptor
-    std::string out{};                // standard output's path; empty: closed
+    std::string out{};                // standard output's path; empty: closed, unless out_fd
+    int out_fd = -1;                  // or a copy of this descriptor
     bool out_read_only = false;       // standard output opened for reading only: every write fails
+    bool sigpipe_ignored = false;     // as (trap '' PIPE; exec list_transform) starts it
     rlim_t file_size = RLIM_INFINITY; // the largest file it may write, SIGXFSZ ignored
     std::vector<std::string> environment{}; // extra NAME=value entries
     std::vector<std::string> arguments{};   // after the program's name

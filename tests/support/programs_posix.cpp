@@ -39,10 +39,12 @@ bool open_on(int to, const char* path, int flags)
     const bool in_ok = how.in_fd >= 0   ? dup2(how.in_fd, STDIN_FILENO) >= 0
                        : how.in.empty() ? close(STDIN_FILENO) == 0 || errno == EBADF
                                         : open_on(STDIN_FILENO, how.in.c_str(), O_RDONLY);
-    const bool out_ok = how.out.empty() ? close(STDOUT_FILENO) == 0 || errno == EBADF
-                                        : open_on(STDOUT_FILENO, how.out.c_str(),
-                                                  how.out_read_only ? O_RDONLY | O_CREAT
-                                                                    : O_WRONLY | O_CREAT | O_TRUNC);
+    const bool out_ok =
+        how.out_fd >= 0 ? dup2(how.out_fd, STDOUT_FILENO) >= 0
+        : how.out.empty()
+            ? close(STDOUT_FILENO) == 0 || errno == EBADF
+            : open_on(STDOUT_FILENO, how.out.c_str(),
+                      how.out_read_only ? O_RDONLY | O_CREAT : O_WRONLY | O_CREAT | O_TRUNC);
     if (!in_ok || !out_ok || !open_on(STDERR_FILENO, err_path, O_WRONLY | O_CREAT | O_TRUNC)) {
         _exit(126);
     }
@@ -53,6 +55,9 @@ bool open_on(int to, const char* path, int flags)
     sigprocmask(SIG_SETMASK, &none, nullptr);
     for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ}) {
         signal(s, SIG_DFL);
+    }
+    if (how.sigpipe_ignored) {
+        signal(SIGPIPE, SIG_IGN);
     }
     if (how.file_size != RLIM_INFINITY) {
         const rlimit limit{how.file_size, how.file_size};
@@ -93,6 +98,7 @@ outcome run_to_end(const std::string& program, const how_to_run& how)
     const std::optional<int> status = wait_for_end(pid, 0, &usage);
     result.exited = status && WIFEXITED(*status);
     result.code = result.exited ? WEXITSTATUS(*status) : -1;
+    result.signal = status && WIFSIGNALED(*status) ? WTERMSIG(*status) : 0;
     result.err = read_file(err_path);
     result.cpu = cpu_time(usage);
     return result;
