@@ -80,6 +80,11 @@ struct event {
     int signal;        // sent, or that what is typed sends; 0 for a key
 };
 
+void PrintTo(const event& e, std::ostream* out)
+{
+    *out << e.name;
+}
+
 const event key{"key", "x", 0};
 const event ctrl_z{"ctrl_z", "\x1A", SIGTSTP};
 const event ctrl_c{"ctrl_c", "\x03", SIGINT};
@@ -644,6 +649,48 @@ INSTANTIATE_TEST_SUITE_P(Keys, TypedWhileHeld,
                          testing::Values(two_events{key, ctrl_z}, two_events{key, ctrl_c},
                                          two_events{ctrl_z, key}, two_events{ctrl_c, key}),
                          name_of_pair);
+
+// A signal sent before the wait first sleeps, while strace holds the
+// program as it enters that sleep (delay_enter): the signals it notes are
+// held off from the wait's first step, so that one sent then is acted on
+// like any other, never lost to a sleep that has yet to begin. Played again
+// with a longer hold where the hold was over before the signal was sent.
+class BeforeTheFirstSleep : public testing::TestWithParam<event> {};
+
+TEST_P(BeforeTheFirstSleep, ASignalIsActedOn)
+{
+    if (!cannot_trace().empty()) {
+        GTEST_SKIP() << cannot_trace();
+    }
+    const event& e = GetParam();
+    for (std::chrono::milliseconds hold{50};; hold *= 2) {
+        ASSERT_LT(hold, patience / 4) << "never sent while it was held";
+        terminal t({.tracer = strace_with({"-o", "/dev/null", "-e", "trace=/^pselect6", "-e",
+                                           "inject=/^pselect6:delay_enter=" +
+                                               std::to_string(hold.count()) + "ms:when=1"})});
+        ASSERT_GT(t.program, 0);
+        const auto held = [&t] {
+            return state_of(t.program) == 't' && in_the_sleep_call(t.program);
+        };
+        ASSERT_TRUE(within_patience(held)) << "it never came to its first sleep";
+        happen(t, e);
+        const bool in_order = held();
+        const run_record r = drive(t);
+        expect_sound(r, {e.signal, 0}, 1, std::string(e.name) + " as it enters its first sleep");
+        if (in_order || HasFailure()) {
+            break;
+        }
+    }
+}
+
+// One that ends it, one that stops it, and a continue.
+INSTANTIATE_TEST_SUITE_P(Signals, BeforeTheFirstSleep,
+                         testing::Values(event{"sigterm", nullptr, SIGTERM},
+                                         event{"sigtstp", nullptr, SIGTSTP},
+                                         event{"sigcont", nullptr, SIGCONT}),
+                         [](const testing::TestParamInfo<event>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // A key whose bytes come apart, as over a slow link or on a busy machine:
 // each piece typed once the program has read all before it and is held, as

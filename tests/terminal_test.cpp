@@ -190,18 +190,28 @@ TEST(NoControllingTerminal, WaitsForAKeyAtItsTerminal)
 
 // A hang-up ends the wait: the terminal reads as ended. So too for a
 // program that leads the terminal's session, as a terminal emulator starts
-// it, and survives the SIGHUP that the hang-up sends it.
+// it, and survives the SIGHUP that the hang-up sends it; also once it has
+// been continued (kill -CONT) and taken the terminal again.
 TEST(HangUp, EndsTheWaitOfASessionLeaderThatIgnoresSighup)
 {
-    terminal t({.session_leader = true});
-    ASSERT_GT(t.program, 0);
-    ASSERT_TRUE(shows_both_listings_and_waits(t));
-    close(t.master);
-    t.master = -1;
-    const int status = t.wait_for_end();
-    ASSERT_TRUE(exited_with(status, 0));
-    ASSERT_TRUE(t.end) << "the shell did not report the end";
-    EXPECT_LT(std::chrono::microseconds(t.end->cpu_us), busy) << "it spun";
+    for (const bool continued_before : {false, true}) {
+        SCOPED_TRACE(continued_before ? "continued before" : "at once");
+        terminal t({.session_leader = true});
+        ASSERT_GT(t.program, 0);
+        ASSERT_TRUE(shows_both_listings_and_waits(t));
+        if (continued_before) {
+            kill(t.program, SIGCONT);
+            ASSERT_TRUE(within_patience([&t] {
+                return !signal_pending(t.program) && state_of(t.program) == 'S';
+            })) << "it did not sleep again";
+        }
+        close(t.master);
+        t.master = -1;
+        const int status = t.wait_for_end();
+        ASSERT_TRUE(exited_with(status, 0));
+        ASSERT_TRUE(t.end) << "the shell did not report the end";
+        EXPECT_LT(std::chrono::microseconds(t.end->cpu_us), busy) << "it spun";
+    }
 }
 
 // With its output in a file (list_transform > out.txt), it still waits at
