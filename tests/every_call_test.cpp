@@ -39,6 +39,11 @@ namespace {
 
 using clock = std::chrono::steady_clock;
 
+// The call the wait sleeps in (pselect, in getch.cpp's
+// sleep_until_readable()), as strace names it: pselect6, or pselect6_time64
+// on a 32-bit system.
+const std::string sleep_call = "pselect6";
+
 // The program is in the call it sleeps in when it waits.
 bool in_the_sleep_call(pid_t pid)
 {
@@ -338,7 +343,7 @@ calls record(const event* first, bool typed_ahead)
             line.compare(line.size() - at_one_byte.size(), at_one_byte.size(), at_one_byte) == 0) {
             c.key_read = c.list.size();
         }
-        if (name.rfind("pselect6", 0) == 0) {
+        if (name.rfind(sleep_call, 0) == 0) {
             c.sleep = name;
             if (c.woken == 0) {
                 c.woken = c.list.size() + 1;
@@ -650,6 +655,17 @@ INSTANTIATE_TEST_SUITE_P(Keys, TypedWhileHeld,
                                          two_events{ctrl_z, key}, two_events{ctrl_c, key}),
                          name_of_pair);
 
+// strace's options to hold the program for a while as it enters its
+// sleeps, the when-th (strace's when=), and to write each sleep to log.
+std::vector<std::string> holding_sleeps(const std::string& log, std::chrono::milliseconds hold,
+                                        const std::string& when)
+{
+    const std::string sleeps = "/^" + sleep_call;
+    const std::string held =
+        sleeps + ":delay_enter=" + std::to_string(hold.count()) + "ms:when=" + when;
+    return {"-o", log, "-e", "trace=" + sleeps, "-e", "inject=" + held};
+}
+
 // A signal sent before the wait first sleeps, while strace holds the
 // program as it enters that sleep (delay_enter): the signals it notes are
 // held off from the wait's first step, so that one sent then is acted on
@@ -665,9 +681,7 @@ TEST_P(BeforeTheFirstSleep, ASignalIsActedOn)
     const event& e = GetParam();
     for (std::chrono::milliseconds hold{50};; hold *= 2) {
         ASSERT_LT(hold, patience / 4) << "never sent while it was held";
-        terminal t({.tracer = strace_with({"-o", "/dev/null", "-e", "trace=/^pselect6", "-e",
-                                           "inject=/^pselect6:delay_enter=" +
-                                               std::to_string(hold.count()) + "ms:when=1"})});
+        terminal t({.tracer = strace_with(holding_sleeps("/dev/null", hold, "1"))});
         ASSERT_GT(t.program, 0);
         const auto held = [&t] {
             return state_of(t.program) == 't' && in_the_sleep_call(t.program);
@@ -751,9 +765,7 @@ TEST_P(KeyInPieces, IsStillOneKeyAndTheNextKeyIsLeft)
         const int log = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         ASSERT_GE(log, 0);
         // Every sleep after the first, which waits for the key, is held.
-        terminal t({.tracer = strace_with({"-o", fifo, "-e", "trace=/^pselect6", "-e",
-                                           "inject=/^pselect6:delay_enter=" +
-                                               std::to_string(hold.count()) + "ms:when=2+"})});
+        terminal t({.tracer = strace_with(holding_sleeps(fifo, hold, "2+"))});
         ASSERT_GT(t.program, 0);
         ASSERT_TRUE(until_asleep(t.program));
         for (std::size_t i = 0; i < typed.size(); ++i) {

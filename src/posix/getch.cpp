@@ -309,7 +309,8 @@ std::optional<woke> read_ready(unsigned char& byte, const sigset_t& own)
 }
 
 // Sleeps until the terminal has a byte to read, for within at most, the
-// caught signals let through: pselect's result.
+// caught signals let through: pselect's result. The tests that hold the
+// program at its system calls know the wait's sleep by this call.
 int sleep_until_readable(const sigset_t& own, const timespec* within)
 {
     fd_set readable;
