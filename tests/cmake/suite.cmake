@@ -74,8 +74,14 @@ endfunction()
 function(suite_left_out name why)
   add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -E echo "not run: ${why}")
   set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "^not run: " ${ARGN})
+  suite_tell_left_out(${name} "${why}")
+endfunction()
+
+# Tells configure's list of what is left out of tests that are there all the
+# same and skip themselves when they run, as GoogleTest's cases do.
+function(suite_tell_left_out names why)
   set_property(GLOBAL APPEND PROPERTY suite_left_out_reasons "${why}")
-  set_property(GLOBAL APPEND PROPERTY "suite_left_out:${why}" ${name})
+  set_property(GLOBAL APPEND PROPERTY "suite_left_out:${why}" ${names})
 endfunction()
 
 # suite_test(NAME name [NEEDS need...] COMMAND command... [PROPERTIES ...])
