@@ -54,8 +54,14 @@ else()
     list(APPEND package_kinds deb)
     list(APPEND package_files ${PROJECT_BINARY_DIR}/${deb_file})
   else()
-    message(STATUS "The packages leave out the .deb: it needs dpkg, dpkg-deb and "
-                   "dpkg-shlibdeps (Debian package dpkg-dev).")
+    set(deb_left_out "The packages leave out the .deb: it needs dpkg, dpkg-deb and "
+                     "dpkg-shlibdeps (Debian package dpkg-dev).")
+    string(CONCAT deb_left_out ${deb_left_out})
+    # Said where the packages are asked for: by their tests, and as they
+    # are written.
+    if(LIST_TRANSFORM_PACKAGE_TESTS)
+      message(STATUS "${deb_left_out}")
+    endif()
   endif()
 endif()
 
@@ -87,7 +93,11 @@ set(summary [=[@package_summary@]=])
 set(debian_description [=[@debian_description@]=])
 ]])
 
-add_custom_target(packages
+set(left_out_note)
+if(deb_left_out)
+  set(left_out_note COMMAND ${CMAKE_COMMAND} -E echo "${deb_left_out}")
+endif()
+add_custom_target(packages ${left_out_note}
                   COMMAND ${CMAKE_COMMAND} -D settings=${release_settings}
                           -P ${CMAKE_CURRENT_LIST_DIR}/write_packages.cmake
                   COMMENT "Writing the packages" VERBATIM)
