@@ -22,9 +22,16 @@
 # Neither build is given SOURCE_DATE_EPOCH: the time is the last commit's.
 # The .deb needs its maintainer named, as Debian's tools take it: DEBEMAIL
 # as "Name <address>", or DEBFULLNAME and DEBEMAIL. These are inputs: the
-# same for every build.
-# Usage: tests/reproducible.sh
+# same for every build. With --all, a variation that cannot be tried here
+# fails the check, as continuous integration runs it.
+# Usage: tests/reproducible.sh [--all]
 set -u
+all=
+case ${1:-} in
+--all) all=1 ;;
+"") ;;
+*) echo "usage: tests/reproducible.sh [--all]"; exit 2 ;;
+esac
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(git -C "$here" rev-parse --show-toplevel) || exit 1
 . "$here/support/script_setup.sh"
@@ -37,6 +44,13 @@ failed() {
   echo "$2 failed:"
   tail -n 40 "$1"
   exit 1
+}
+# Says that a variation was not tried here, and why.
+left_out=
+not_tried() {
+  echo "not tried: $1"
+  left_out="$left_out
+  $1"
 }
 # The times of the files in the .deb $1, each minute once.
 deb_times() {
@@ -88,7 +102,7 @@ if [ "$(stat -f -c %T /dev/shm 2>/dev/null)" = tmpfs ] && [ -w /dev/shm ]; then
   trap '[ -z "$mounted" ] || fusermount -u "$mounted"; rm -rf "$scratch" "$base"' EXIT
   changed="$changed, tmpfs"
 else
-  echo "not tried: tmpfs (no writable tmpfs at /dev/shm)"
+  not_tried "tmpfs (no writable tmpfs at /dev/shm)"
 fi
 mkdir -p "$base/under" "$scratch/second"
 as=
@@ -98,7 +112,7 @@ if [ "$(id -u)" = 0 ]; then
   as="setpriv --reuid=65534 --regid=65534 --clear-groups"
   changed="$changed, user and group nobody"
 else
-  echo "not tried: another user and group (needs root)"
+  not_tried "another user and group (needs root)"
 fi
 view=$base/under
 if [ "$(id -u)" = 0 ] && command -v disorderfs >/dev/null &&
@@ -107,22 +121,25 @@ if [ "$(id -u)" = 0 ] && command -v disorderfs >/dev/null &&
   view=$scratch/second
   changed="$changed, shuffled file order"
 else
-  echo "not tried: a shuffled file order (needs root, disorderfs and FUSE)"
+  not_tried "a shuffled file order (needs root, disorderfs and FUSE)"
 fi
 second=$view/a/deeper/folder/list_transform
 locale=C.UTF-8
 if locale -a | grep -qix 'ru_RU.utf8'; then
   locale=ru_RU.UTF-8
 else
-  echo "not tried: the Russian locale (not installed); C.UTF-8 instead"
+  not_tried "the Russian locale (not installed); C.UTF-8 instead"
 fi
 changed="$changed, LC_ALL=$locale"
 clock=
-if command -v faketime >/dev/null; then
+if ! command -v faketime >/dev/null; then
+  not_tried "a later clock (Debian package faketime)"
+elif ! why=$(faketime -f +400d true 2>&1); then
+  # It keeps its state in /dev/shm, which may not be writable.
+  not_tried "a later clock (faketime cannot run here: $(echo "$why" | head -n 1))"
+else
   clock="faketime -f +400d"
   changed="$changed, the clock 400 days on"
-else
-  echo "not tried: a later clock (Debian package faketime)"
 fi
 home=$view/home
 mkdir -p "$home" "$(dirname "$second")" &&
@@ -192,6 +209,10 @@ if [ "$times" = "$expected" ]; then
   echo "after a new commit, built again without configuring: the new commit's time"
 else
   echo "after a new commit, built again without configuring: $times, not $expected"
+  status=1
+fi
+if [ -n "$all" ] && [ -n "$left_out" ]; then
+  echo "reproducible --all: not every variation was tried:$left_out"
   status=1
 fi
 exit "$status"
