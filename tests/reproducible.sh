@@ -78,11 +78,14 @@ build() {
   # shellcheck disable=SC2016 # expanded by the shell that builds
   "$@" sh -c 'cd "$0" && for p in $1; do cmake --preset "$p" && cmake --build --preset "$p" || exit 1; done' \
     "$folder" "$steps" >"$folder.log" 2>&1 || failed "$folder.log" "the build in $folder"
+  built=$folder
 }
 
-# Compares the files named (as globs under build/) made in $1 and in $2.
+# Compares the files named (as globs under build/) made in $1 and in $2,
+# the build just made.
 status=0
 compare() {
+  [ "$2" = "$built" ] || fail "compared $2, not the build just made, $built"
   set -f # the globs are for compare_builds.sh to expand
   # shellcheck disable=SC2086 # one word each
   sh "$here/support/compare_builds.sh" "$1" "$2" $3 || status=1
@@ -181,10 +184,15 @@ echo "the packages of the commit's git archive, the same as the first build's?"
 compare "$scratch/first" "$forge" "$made"
 
 # A SOURCE_DATE_EPOCH that the caller sets is the time of everything in the
-# .deb.
+# .deb, and the time that the source release carries and is dated by.
 (cd "$scratch/first" && SOURCE_DATE_EPOCH=1700000000 cmake --preset package -B build/epoch &&
-  cmake --build build/epoch --target packages) >"$scratch/epoch.log" 2>&1 ||
+  cmake --build build/epoch --target packages source_release) >"$scratch/epoch.log" 2>&1 ||
   failed "$scratch/epoch.log" "the build with SOURCE_DATE_EPOCH set"
+set -- "$scratch"/first/build/epoch/list_transform-*[0-9].tar.gz
+carried=$(tar -xzOf "$1" --wildcards '*/SOURCE_DATE_EPOCH')
+[ "$carried" = 1700000000 ] || { echo "SOURCE_DATE_EPOCH=1700000000 not what the source release carries: $carried"; status=1; }
+times=$(tar -tvzf "$1" --utc | awk '{print $4, $5}' | sort -u)
+[ "$times" = "2023-11-14 22:13" ] || { echo "SOURCE_DATE_EPOCH=1700000000 not the source release's time: $times"; status=1; }
 set -- "$scratch"/first/build/epoch/list-transform_*.deb
 times=$(deb_times "$1")
 [ "$times" = "2023-11-14 22:13" ] || { echo "SOURCE_DATE_EPOCH=1700000000 not the .deb's time: $times"; status=1; }
@@ -193,7 +201,7 @@ dpkg-deb --fsys-tarfile "$1" | tar -xO ./usr/share/doc/list-transform/changelog.
   echo "SOURCE_DATE_EPOCH=1700000000 not the changelog's date"
   status=1
 }
-[ "$status" = 1 ] || echo "SOURCE_DATE_EPOCH=1700000000: the time of every file of the .deb and of its changelog"
+[ "$status" = 1 ] || echo "SOURCE_DATE_EPOCH=1700000000: the time of every file of the .deb, of its changelog and of the source release, which carries it"
 
 # The time follows the checkout: after a commit, building the packages again
 # without configuring by hand gives them the new commit's time.
