@@ -58,6 +58,18 @@ check() {
 
 # The _FORTIFY_SOURCE level a probe $1 says it was built with.
 fortify_level() { grep -ao 'fortify level: [0-9]*' "$1" | head -n 1 | sed 's/.*: //'; }
+# What is wrong with the level that the probe $1 says, for a build that is
+# $fortify: nothing, or a line that says it.
+fortify_fault() {
+  level=$(fortify_level "$1")
+  if [ -z "$level" ]; then
+    echo "says no fortify level"
+  elif [ "$fortify" = fortify ] && [ "$level" -eq 0 ]; then
+    echo "no _FORTIFY_SOURCE level in an optimised build"
+  elif [ "$fortify" = no-fortify ] && [ "$level" -gt 0 ]; then
+    echo "_FORTIFY_SOURCE=$level where none was asked for"
+  fi
+}
 # The calls of the program $1 that _FORTIFY_SOURCE checks.
 checked_calls() { "$readelf" --dyn-syms -W "$1" | grep -v __stack_chk | grep -Eo '__[a-z_]+_chk' | sort -u; }
 # The code of main in the program $1, without the addresses, as GNU's or
@@ -71,12 +83,13 @@ elf)
   fortify=$1 readelf=$2 objdump=$3 program=$4 probe=$5 unprobed=$6 bare=$7
   checks="position-independent PIE RELRO BIND_NOW executable protector"
   check "$program" "$bare"
+  fault=$(fortify_fault "$probe")
+  [ -z "$fault" ] || note_failure "the probe: $fault"
   level=$(fortify_level "$probe")
-  [ -n "$level" ] || note_failure "the probe says no fortify level"
-  if [ "$fortify" = fortify ] && [ "${level:-0}" -eq 0 ]; then
-    note_failure "no _FORTIFY_SOURCE level in an optimised build"
-  elif [ "$fortify" = no-fortify ] && [ "${level:-0}" -gt 0 ]; then
-    note_failure "_FORTIFY_SOURCE=$level where none was asked for"
+  # The bare probe, which has no checked calls where the flags given do not
+  # fortify it too, must fail the level's check where a level is asked for.
+  if [ "$fortify" = fortify ] && [ -z "$(checked_calls "$bare")" ] && [ -z "$(fortify_fault "$bare")" ]; then
+    note_failure "the check for a fortify level passes a bare program"
   fi
   if [ "${level:-0}" -gt 0 ]; then
     [ -n "$(checked_calls "$probe")" ] || note_failure "built with _FORTIFY_SOURCE=$level, yet no checked calls"
