@@ -19,7 +19,7 @@ foreach(package IN LISTS package_files)
                COMMAND ${package_test} deb ${package} ${expected})
     # Debian's own checks of the .deb: nothing above info may be found.
     suite_test(NAME package_lintian NEEDS LINTIAN
-               COMMAND ${LINTIAN} --fail-on error,warning --info --display-level >=info ${package})
+               COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/lintian_test.sh ${LINTIAN} ${package})
   endif()
 endforeach()
 # A Linux build without dpkg's tools makes no .deb (release.cmake).
