@@ -1,4 +1,3 @@
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +15,9 @@
 #endif
 
 #include "programs.h"
+#ifndef _WIN32
+#include "terminal.h" // child_of, state_of, within_patience
+#endif
 
 namespace {
 
@@ -70,34 +72,34 @@ TEST(Input, NullOrClosedEndsTheWaitAtOnce)
 
 // A parent may hand over a non-blocking pipe and keep writing to it: the
 // wait goes on, asleep, until a byte comes, and the flag it shares stays.
+// The byte is written once the program has written both listings and
+// sleeps: a program that read in a loop, or ended at once, never would.
 TEST(Input, NonBlockingPipeStillWaitsForAByte)
 {
     int ends[2];
     ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
     fcntl(ends[0], F_SETFL, O_NONBLOCK);
-    constexpr std::chrono::milliseconds pause{500};
-    // Timed from before the writer starts: the byte cannot come sooner
-    // than pause after this, however the threads are scheduled.
-    const auto started = std::chrono::steady_clock::now();
+    const std::string out = temp_path("out");
+    bool asleep = false;
     bool wrote = false;
-    std::thread writer([&ends, &wrote, pause] {
-        std::this_thread::sleep_for(pause);
+    std::thread writer([&] {
+        const pid_t program = child_of(getpid());
+        asleep = program > 0 && within_patience([&] {
+                     return read_file(out) == expected && state_of(program) == 'S';
+                 });
         wrote = write(ends[1], "x", 1) == 1;
         close(ends[1]);
     });
-    const std::string out = temp_path("out");
     const outcome r = run_to_end(LIST_TRANSFORM, ends[0], out);
-    const auto took = std::chrono::steady_clock::now() - started;
     writer.join();
     ASSERT_TRUE(wrote) << "the byte was not written";
     const int flags = fcntl(ends[0], F_GETFL);
     close(ends[0]);
 
+    EXPECT_TRUE(asleep) << "it never slept waiting for the byte";
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(read_file(out), expected);
-    EXPECT_GE(took, pause) << "it ended before the byte came";
-    EXPECT_LT(r.cpu, pause / 2) << "it spun while it waited";
     EXPECT_NE(flags & O_NONBLOCK, 0) << "the flag it shares was changed";
 }
 

@@ -256,8 +256,8 @@ pid_t other_foreground(int tty)
     _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 126);
 }
 
-// The child of process pid, once it has one; -1 if none comes within
-// patience.
+} // namespace
+
 pid_t child_of(pid_t pid)
 {
     const std::string path =
@@ -269,8 +269,6 @@ pid_t child_of(pid_t pid)
     });
     return came ? child : -1;
 }
-
-} // namespace
 
 terminal::terminal(start how)
 {

@@ -128,6 +128,10 @@ bool waits_without_echo(int slave);
 // looks at least once after the deadline, however late it is scheduled.
 bool within_patience(const std::function<bool()>& done);
 
+// The child of process pid, started by its main thread, once it has one;
+// -1 if none comes within patience.
+pid_t child_of(pid_t pid);
+
 // The state of a process as /proc shows it ('S' asleep, 'T' stopped, 't'
 // held by its tracer, ...), or 0 if it is gone.
 char state_of(pid_t pid);
