@@ -50,6 +50,15 @@ foreach(file IN LISTS own_sources)
   endif()
 endforeach()
 
+# What the build compiles of its own, checked against that list.
+list(JOIN own_cpp "\n" own_cpp_lines)
+file(WRITE ${PROJECT_BINARY_DIR}/linted_sources.txt "${own_cpp_lines}\n")
+suite_test(NAME lint_coverage
+           COMMAND ${CMAKE_COMMAND} -D database=${PROJECT_BINARY_DIR}/compile_commands.json
+                   -D source=${PROJECT_SOURCE_DIR} -D checked=${PROJECT_BINARY_DIR}/linted_sources.txt
+                   -P ${PROJECT_SOURCE_DIR}/tests/lint_coverage_test.cmake
+           PROPERTIES LABELS lint)
+
 suite_test(NAME clang_format NEEDS CLANG_FORMAT
            COMMAND ${CLANG_FORMAT} --dry-run --Werror ${own_sources}
            PROPERTIES LABELS lint WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
