@@ -159,18 +159,28 @@ tgz)
   top=$(unpack tar.gz) || exit 1
   tar -tvzf "$package" | awk '{print $1, $6}' | check_modes
   printf 'drwxr-x--- list_transform/\n' | rejects check_modes
-  page=$top/share/man/man1/list_transform.1.gz
-  [ -f "$page" ] || fail "no share/man/man1/list_transform.1.gz"
-  gzip -dc "$page" >"$scratch/page"
-  check_filled "$scratch/page"
-  check_page_version "$scratch/page" "$version"
+  # What the archive unpacked into $1 holds, and its program does.
+  check_tree() {
+    page=$1/share/man/man1/list_transform.1.gz
+    [ -f "$page" ] || fail "no share/man/man1/list_transform.1.gz"
+    gzip -dc "$page" >"$scratch/page"
+    check_filled "$scratch/page"
+    check_page_version "$scratch/page" "$version"
+    check_licence "$1/share/doc/list_transform/LICENSE"
+    check_run 1251_866 "$1/bin/list_transform"
+    check_stripped "$1/bin/list_transform"
+    sh "$here/hardening_test.sh" elf-program readelf "$1/bin/list_transform" ||
+      fail "the packaged program is not hardened"
+  }
+  check_tree "$top"
   rejects check_page_version "$here/../doc/list_transform.1.in" "$version"
-  check_licence "$top/share/doc/list_transform/LICENSE"
-  check_run 1251_866 "$top/bin/list_transform"
-  check_stripped "$top/bin/list_transform"
   rejects check_stripped "$built/list_transform"
-  sh "$here/hardening_test.sh" elf-program readelf "$top/bin/list_transform" ||
-    fail "the packaged program is not hardened"
+  # The same with a licence file that holds something else, the .deb's
+  # copyright file say: a check that found a file there would pass it.
+  cp -R "$top" "$scratch/other_licence"
+  printf 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\nLicense: Expat\n' \
+    >"$scratch/other_licence/share/doc/list_transform/LICENSE"
+  rejects check_tree "$scratch/other_licence"
   ;;
 deb)
   name=$(dpkg-deb -f "$package" Package) || fail "cannot read $package"
