@@ -5,8 +5,9 @@
 # out, with cmake's Release build and ctest. i386 runs natively on an x86-64
 # kernel (under setarch, so that the build sees i686); arm64 runs under
 # qemu-user, which binfmt_misc hands its programs to (Debian packages
-# qemu-user-static and binfmt-support). Runs as root; needs the network to
-# reach the Debian archive (DEBIAN_MIRROR, deb.debian.org by default).
+# qemu-user-static and binfmt-support). What did not run is listed with
+# why; natively, that fails. Runs as root; needs the network to reach the
+# Debian archive (DEBIAN_MIRROR, deb.debian.org by default).
 # Usage: tests/chroot_suite.sh i386|arm64 [FOLDER]
 set -u
 arch=$1
@@ -24,10 +25,10 @@ trap 'unmount; rm -rf "$scratch"' EXIT
 command -v debootstrap >/dev/null || fail "needs debootstrap (Debian package debootstrap)"
 case $arch in
 i386)
-  run=setarch\ i686
+  run=setarch\ i686 native=yes
   ;;
 arm64)
-  run=
+  run='' native=''
   # The emulator, registered where the kernel has binfmt_misc.
   [ -f /proc/sys/fs/binfmt_misc/status ] ||
     mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc ||
@@ -78,4 +79,13 @@ git clone -q "$top" "$root/src" || fail "cannot clone $top"
 step build "cd /src && cmake -S . -B b -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build b"
 step tests "cd /src && ctest --test-dir b --output-on-failure -j 2"
 grep -E 'tests passed' "$scratch/tests"
-sed -n '/did not run:/,/^$/p' "$scratch/tests"
+# What did not run, and why, as the tests said it: a native architecture
+# must run everything, an emulated one what its emulator allows.
+left_out=$(sed -n '/did not run:/,/^$/p' "$scratch/tests")
+if [ -n "$left_out" ]; then
+  echo "$left_out"
+  echo "why, with how many tests said so:"
+  grep -h -A 1 -E ' Skipped$|^not run: ' "$root/src/b/Testing/Temporary/LastTest.log" |
+    grep -v -E '^--$| Skipped$' | sort | uniq -c
+  [ -z "$native" ] || fail "tests left out on a native architecture, which must run them all"
+fi
