@@ -86,6 +86,6 @@ if [ -n "$left_out" ]; then
   echo "$left_out"
   echo "why, with how many tests said so:"
   grep -h -A 1 -E ' Skipped$|^not run: ' "$root/src/b/Testing/Temporary/LastTest.log" |
-    grep -v -E '^--$| Skipped$' | sort | uniq -c
+    grep -v -E '^--$| Skipped$|^<end of output>$' | sort | uniq -c
   [ -z "$native" ] || fail "tests left out on a native architecture, which must run them all"
 fi
