@@ -144,6 +144,9 @@ else
   clock="faketime -f +400d"
   changed="$changed, the clock 400 days on"
 fi
+if [ -n "$all" ] && [ -n "$left_out" ]; then
+  fail "--all: not every variation can be tried here:$left_out"
+fi
 home=$view/home
 mkdir -p "$home" "$(dirname "$second")" &&
   git clone -q --no-hardlinks "$top" "$second" || exit 1
@@ -217,10 +220,6 @@ if [ "$times" = "$expected" ]; then
   echo "after a new commit, built again without configuring: the new commit's time"
 else
   echo "after a new commit, built again without configuring: $times, not $expected"
-  status=1
-fi
-if [ -n "$all" ] && [ -n "$left_out" ]; then
-  echo "reproducible --all: not every variation was tried:$left_out"
   status=1
 fi
 exit "$status"
