@@ -28,9 +28,15 @@ foreach(row IN ITEMS "1700000000|yes" "-86400|no" "1e9|no" "12abc|no" "+5|no")
 endforeach()
 
 file(REMOVE_RECURSE ${scratch}-copy)
+# The source folder's files, but git's and any build folder inside it: this
+# one's, whatever its name, and the presets' build/.
 file(GLOB entries LIST_DIRECTORIES true ${source}/*)
-list(FILTER entries EXCLUDE REGEX "/(\\.git|build)$")
-file(COPY ${entries} DESTINATION ${scratch}-copy)
+foreach(entry IN LISTS entries)
+  cmake_path(IS_PREFIX entry ${scratch} NORMALIZE holds_scratch)
+  if(NOT holds_scratch AND NOT entry MATCHES "/(\\.git|build)$" AND NOT EXISTS ${entry}/CMakeCache.txt)
+    file(COPY ${entry} DESTINATION ${scratch}-copy)
+  endif()
+endforeach()
 file(WRITE ${scratch}-copy/SOURCE_DATE_EPOCH "$Format:%ct$\n")
 execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=SOURCE_DATE_EPOCH ${CMAKE_COMMAND}
                         -S ${scratch}-copy -B ${scratch}-copy/build -G ${generator}
