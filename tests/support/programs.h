@@ -32,11 +32,10 @@ inline void PrintTo(const key& k, std::ostream* out)
 
 // How a child process ended.
 struct outcome {
-    bool exited = false;              // returned from main or called exit; not killed
-    int code = -1;                    // its exit status, when it exited
-    int signal = 0;                   // the signal that ended it, where one did
-    std::string err;                  // what it wrote to standard error
-    std::chrono::microseconds cpu{0}; // the CPU time it took, where known
+    bool exited = false; // returned from main or called exit; not killed
+    int code = -1;       // its exit status, when it exited
+    int signal = 0;      // the signal that ended it, where one did
+    std::string err;     // what it wrote to standard error
 };
 
 // Runs program with standard input read from in_path and standard output

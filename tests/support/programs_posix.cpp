@@ -94,13 +94,11 @@ outcome run_to_end(const std::string& program, const how_to_run& how)
         result.err = "fork failed";
         return result;
     }
-    rusage usage{};
-    const std::optional<int> status = wait_for_end(pid, 0, &usage);
+    const std::optional<int> status = wait_for_end(pid, 0);
     result.exited = status && WIFEXITED(*status);
     result.code = result.exited ? WEXITSTATUS(*status) : -1;
     result.signal = status && WIFSIGNALED(*status) ? WTERMSIG(*status) : 0;
     result.err = read_file(err_path);
-    result.cpu = cpu_time(usage);
     return result;
 }
 
