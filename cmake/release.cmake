@@ -54,9 +54,8 @@ else()
     list(APPEND package_kinds deb)
     list(APPEND package_files ${PROJECT_BINARY_DIR}/${deb_file})
   else()
-    set(deb_left_out "The packages leave out the .deb: it needs dpkg, dpkg-deb and "
-                     "dpkg-shlibdeps (Debian package dpkg-dev).")
-    string(CONCAT deb_left_out ${deb_left_out})
+    string(CONCAT deb_left_out "The packages leave out the .deb: it needs dpkg, dpkg-deb and "
+                  "dpkg-shlibdeps (Debian package dpkg-dev).")
     # Said where the packages are asked for: by their tests, and as they
     # are written.
     if(LIST_TRANSFORM_PACKAGE_TESTS)
