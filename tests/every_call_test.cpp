@@ -147,8 +147,8 @@ run_record drive(terminal& t, const user& u = {})
     auto deadline = clock::now() + patience;
     while (clock::now() < deadline) {
         case_acted = case_acted || u.case_step();
-        const char report = t.next_report(std::chrono::milliseconds(1));
-        if (report == 'E') {
+        const report got = t.next_report(std::chrono::milliseconds(1));
+        if (got == report::ended) {
             r.status = t.wait_for_end();
             if (describe(t.end->left) != describe(expected) &&
                 (!u.or_at_end || describe(t.end->left) != describe(*u.or_at_end))) {
@@ -157,7 +157,7 @@ run_record drive(terminal& t, const user& u = {})
             }
             return r;
         }
-        if (report == 'T') {
+        if (got == report::stopped) {
             r.stops.push_back(t.at_stop->signal);
             if (u.changes_while_stopped) {
                 tcgetattr(t.slave, &expected);
@@ -168,7 +168,7 @@ run_record drive(terminal& t, const user& u = {})
                 r.faults.push_back(std::string("stopped by SIG") + sigabbrev_np(t.at_stop->signal) +
                                    " with the terminal " + describe(t.at_stop->left));
             }
-            t.command('f');
+            t.fg();
             deadline = clock::now() + patience;
             continue;
         }

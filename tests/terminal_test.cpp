@@ -46,11 +46,6 @@ bool shows_both_listings_and_waits(const terminal& t)
     return waits_without_echo(t.slave);
 }
 
-std::string left_at_stop(const terminal& t)
-{
-    return t.at_stop ? describe(t.at_stop->left) : "(the shell reported no stop)";
-}
-
 class KeyAtTerminal : public testing::TestWithParam<key> {};
 
 TEST_P(KeyAtTerminal, ShowsBothListingsThenOneKeyEndsItAndTheTerminalIsAsFound)
@@ -138,7 +133,7 @@ TEST(NonBlockingTerminal, StillWaitsAsleepAfterAPauseThenAKeyEndsIt)
     constexpr std::chrono::milliseconds pause{500};
     std::this_thread::sleep_for(pause);
     EXPECT_EQ(waitpid(t.shell, nullptr, WNOHANG), 0) << "it ended without a key";
-    EXPECT_EQ(t.next_report(std::chrono::milliseconds(1)), '\0') << "it stopped or ended";
+    EXPECT_EQ(t.next_report(std::chrono::milliseconds(1)), report::none) << "it stopped or ended";
 
     ASSERT_EQ(write(t.master, "x", 1), 1);
     const int status = t.wait_for_end();
@@ -181,7 +176,7 @@ TEST(NoControllingTerminal, WaitsForAKeyAtItsTerminal)
     terminal t({.no_controlling_terminal = true});
     ASSERT_GT(t.program, 0);
     ASSERT_TRUE(shows_both_listings_and_waits(t));
-    EXPECT_EQ(t.next_report(quiet), '\0') << "it stopped or ended";
+    EXPECT_EQ(t.next_report(quiet), report::none) << "it stopped or ended";
     ASSERT_EQ(write(t.master, "x", 1), 1);
     const int status = t.wait_for_end();
     ASSERT_TRUE(exited_with(status, 0));
@@ -230,87 +225,380 @@ TEST(RedirectedOutput, StillWaitsForOneKeyWithoutEcho)
     EXPECT_EQ(left_at_end(t), describe(t.found));
 }
 
-// How the wait is brought to an end.
-enum class before { waiting, background_start, ctrl_z_then_bg };
+// The stories below: each row a name, how the program is started, and
+// the steps of what the user does and sees, played in order by play().
 
-struct ending {
-    std::string name;
-    std::string keys; // typed at the terminal, or
-    int sent;         // sent with kill() when keys is empty
-    int expected;
-    before state = before::waiting;
+// What a step expects of the terminal's settings.
+enum class settings_are {
+    as_found,   // as the program found them
+    as_changed, // as the user last changed them (as found, before any change)
+    waiting,    // in the program's waiting mode
+    unchecked,  // the shell's business, or nobody's
 };
 
-// Names the case in test output instead of dumping its bytes.
-void PrintTo(const ending& c, std::ostream* out)
+struct step {
+    enum class verb {
+        shows_listings,    // both listings come on the screen, exactly
+        waits,             // it waits for the key: the waiting mode is on
+        types,             // the user types keys
+        sends,             // a signal sent to the program with kill()
+        sends_wrapper,     // a signal sent to the wrapper, the job
+        stopping,          // the shell reports a stop, and waits to take the terminal
+        stopped,           // the shell reports a stop and has the terminal
+        program_stopped,   // the program itself is stopped, whatever the shell saw
+        takes_terminal,    // the shell is told to take the terminal
+        runs_on,           // no stop and no end comes for a while
+        user_changes_ixon, // stty -ixon, or back
+        fg,
+        bg,
+        exits,          // with the code given
+        killed,         // by the signal given
+        nothing_echoed, // nothing more comes on the screen
+    } what;
+    std::string keys{};
+    int signal = 0; // sent; that stopped it (0: any); that ended it
+    settings_are settings = settings_are::unchecked;
+    int code = 0;
+};
+
+using verb = step::verb;
+
+step shows_listings()
 {
-    *out << c.name;
+    return {verb::shows_listings};
+}
+step waits()
+{
+    return {verb::waits};
+}
+step types(std::string keys)
+{
+    return {verb::types, std::move(keys)};
+}
+step sends(int signal)
+{
+    return {verb::sends, "", signal};
+}
+step sends_wrapper(int signal)
+{
+    return {verb::sends_wrapper, "", signal};
+}
+step stopping()
+{
+    return {verb::stopping};
+}
+// As the program left the terminal when it stopped.
+step stopped(int by, settings_are left)
+{
+    return {verb::stopped, "", by, left};
+}
+// The terminal as it is now.
+step program_stopped(settings_are now)
+{
+    return {verb::program_stopped, "", 0, now};
+}
+step takes_terminal()
+{
+    return {verb::takes_terminal};
+}
+step runs_on(settings_are now)
+{
+    return {verb::runs_on, "", 0, now};
+}
+step user_changes_ixon()
+{
+    return {verb::user_changes_ixon};
+}
+step fg()
+{
+    return {verb::fg};
+}
+step bg()
+{
+    return {verb::bg};
+}
+// As the program left the terminal at its end.
+step exits(int code, settings_are left)
+{
+    return {verb::exits, "", 0, left, code};
+}
+step killed(int by, settings_are left)
+{
+    return {verb::killed, "", by, left};
+}
+step nothing_echoed()
+{
+    return {verb::nothing_echoed};
 }
 
-class SignalDuringWait : public testing::TestWithParam<ending> {};
+const std::string ctrl_z = "\x1A";
+
+std::string visible(const std::string& bytes)
+{
+    std::string out;
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        out += b < 0x20 ? std::string("^") + static_cast<char>(b + 0x40) : std::string(1, c);
+    }
+    return out;
+}
+
+const char* name_of(settings_are s)
+{
+    switch (s) {
+    case settings_are::as_found:
+        return "as found";
+    case settings_are::as_changed:
+        return "as the user changed them";
+    case settings_are::waiting:
+        return "in the waiting mode";
+    default:
+        return "unchecked";
+    }
+}
+
+std::string signal_name(int s)
+{
+    return s == 0 ? "any signal" : std::string("SIG") + sigabbrev_np(s);
+}
+
+std::string describe(const step& s)
+{
+    const std::string left = std::string(", the settings ") + name_of(s.settings);
+    switch (s.what) {
+    case verb::shows_listings:
+        return "shows both listings";
+    case verb::waits:
+        return "waits";
+    case verb::types:
+        return "types " + visible(s.keys);
+    case verb::sends:
+        return "sends " + signal_name(s.signal);
+    case verb::sends_wrapper:
+        return "sends the wrapper " + signal_name(s.signal);
+    case verb::stopping:
+        return "stops, the terminal not yet taken";
+    case verb::stopped:
+        return "stopped by " + signal_name(s.signal) + left;
+    case verb::program_stopped:
+        return "the program stopped" + left;
+    case verb::takes_terminal:
+        return "the shell takes the terminal";
+    case verb::runs_on:
+        return "runs on" + left;
+    case verb::user_changes_ixon:
+        return "the user changes IXON";
+    case verb::fg:
+        return "fg";
+    case verb::bg:
+        return "bg";
+    case verb::exits:
+        return "exits " + std::to_string(s.code) + left;
+    case verb::killed:
+        return "killed by " + signal_name(s.signal) + left;
+    case verb::nothing_echoed:
+        return "nothing echoed";
+    }
+    return "an unknown step";
+}
+
+struct story {
+    std::string name;
+    start how;
+    std::vector<step> steps;
+};
+
+void PrintTo(const story& s, std::ostream* out)
+{
+    *out << s.name;
+}
+
+// What the player keeps between steps.
+struct played {
+    terminal& t;
+    termios changed; // the user's last change, or as found
+};
+
+// What is wrong with settings a step expects to be as it says; "" if
+// nothing.
+std::string settings_fault(const played& p, const termios& seen, settings_are expected)
+{
+    const bool right =
+        expected == settings_are::unchecked ||
+        (expected == settings_are::waiting && waiting_mode(seen)) ||
+        (expected == settings_are::as_found && describe(seen) == describe(p.t.found)) ||
+        (expected == settings_are::as_changed && describe(seen) == describe(p.changed));
+    return right ? "" : "the terminal is " + describe(seen);
+}
+
+std::string now(const played& p, settings_are expected)
+{
+    termios seen{};
+    tcgetattr(p.t.slave, &seen);
+    return settings_fault(p, seen, expected);
+}
+
+std::string reported(report got, report wanted)
+{
+    return got == wanted ? "" : std::string("the shell reported ") + name_of(got);
+}
+
+std::string stop_fault(played& p, const step& s)
+{
+    if (std::string fault = reported(p.t.next_report(), report::stopped); !fault.empty()) {
+        return fault;
+    }
+    if (s.signal != 0 && p.t.at_stop->signal != s.signal) {
+        return "stopped by " + signal_name(p.t.at_stop->signal);
+    }
+    return settings_fault(p, p.t.at_stop->left, s.settings);
+}
+
+std::string end_fault(played& p, const step& s)
+{
+    const int status = p.t.wait_for_end();
+    const bool right = s.what == verb::exits ? WIFEXITED(status) && WEXITSTATUS(status) == s.code
+                                             : WIFSIGNALED(status) && WTERMSIG(status) == s.signal;
+    if (!right) {
+        return exited_with(status, -1).message();
+    }
+    return p.t.end ? settings_fault(p, p.t.end->left, s.settings) : "the shell reported no end";
+}
+
+// Carries out one step; what went wrong, or "".
+std::string carry_out(played& p, const step& s)
+{
+    terminal& t = p.t;
+    switch (s.what) {
+    case verb::shows_listings: {
+        const std::string screen = with_crlf(expected_output);
+        const std::string shown = read_screen(t.master, screen.size(), patience);
+        return shown == screen ? "" : "the screen shows " + visible(shown);
+    }
+    case verb::waits:
+        return waits_without_echo(t.slave) ? "" : "the terminal is " + settings(t.slave);
+    case verb::types:
+        return type(t, s.keys) ? "" : "the terminal took no keys";
+    case verb::sends:
+        return kill(t.program, s.signal) == 0 ? "" : std::string("kill: ") + strerror(errno);
+    case verb::sends_wrapper:
+        return kill(t.job, s.signal) == 0 ? "" : std::string("kill: ") + strerror(errno);
+    case verb::stopping:
+        return reported(t.next_report(), report::stopping);
+    case verb::stopped:
+        return stop_fault(p, s);
+    case verb::program_stopped:
+        return within_patience([&t] { return state_of(t.program) == 'T'; })
+                   ? now(p, s.settings)
+                   : std::string("in state ") + state_of(t.program);
+    case verb::takes_terminal:
+        t.take_terminal();
+        return "";
+    case verb::runs_on: {
+        const std::string fault = reported(t.next_report(quiet), report::none);
+        return fault.empty() ? now(p, s.settings) : fault;
+    }
+    case verb::user_changes_ixon:
+        p.changed = t.found;
+        p.changed.c_iflag ^= IXON;
+        tcsetattr(t.slave, TCSANOW, &p.changed);
+        tcgetattr(t.slave, &p.changed);
+        return "";
+    case verb::fg:
+        t.fg();
+        return "";
+    case verb::bg:
+        t.bg();
+        return "";
+    case verb::exits:
+    case verb::killed:
+        return end_fault(p, s);
+    case verb::nothing_echoed: {
+        const std::string shown = read_screen(t.master, 1, quiet);
+        return shown.empty() ? "" : "the screen shows " + visible(shown);
+    }
+    }
+    return "no such step";
+}
 
 // qemu-user does not deliver to the program it runs the signals of a fault
 // (SIGILL, SIGBUS, SIGFPE, SIGSEGV) sent from elsewhere as a kernel does,
 // taking them for its own, nor the two highest real-time signals, which it
-// keeps to itself: under it, such a row fails (or passes) by chance.
+// keeps to itself: under it, a story that sends one fails (or passes) by
+// chance.
 bool emulator_keeps(int s)
 {
     return s == SIGILL || s == SIGBUS || s == SIGFPE || s == SIGSEGV || s == SIGRTMIN + 29 ||
            s == SIGRTMIN + 30;
 }
 
-TEST_P(SignalDuringWait, EndsTheProgramByThatSignalAndTheTerminalIsAsFound)
+// Plays a story, step by step; the first step that goes wrong fails the
+// test, named with the story and the step, and ends it.
+void play(const story& s)
 {
-    const ending& e = GetParam();
-    if (emulator_keeps(e.sent) && !emulation().empty()) {
-        GTEST_SKIP() << "an emulator does not deliver " << strsignal(e.sent)
-                     << " as a kernel does: " << emulation();
-    }
-    terminal t({.background = e.state == before::background_start});
-    ASSERT_GT(t.program, 0);
-    if (e.state == before::background_start) {
-        // It stops as any program does that sets its terminal from the
-        // background ("Stopped (tty output)"), with the terminal untouched;
-        // a kill, as bash sends it (the signal, then SIGCONT), ends it.
-        ASSERT_TRUE(t.stopped());
-        EXPECT_EQ(t.at_stop->signal, SIGTTOU) << strsignal(t.at_stop->signal);
-    } else {
-        ASSERT_TRUE(shows_both_listings_and_waits(t));
-    }
-    if (e.state == before::ctrl_z_then_bg) {
-        ASSERT_EQ(write(t.master, "\x1A", 1), 1);
-        ASSERT_TRUE(t.stopped());
-        t.command('b');
-        ASSERT_TRUE(t.stopped()) << "in the background it stops again";
-    }
-    if (e.state != before::waiting) {
-        EXPECT_EQ(left_at_stop(t), describe(t.found)) << "while stopped";
-    }
-
-    if (e.keys.empty()) {
-        kill(t.program, e.sent);
-        if (e.state != before::waiting) {
-            kill(t.program, SIGCONT);
+    for (const step& each : s.steps) {
+        if (each.what == verb::sends && emulator_keeps(each.signal) && !emulation().empty()) {
+            GTEST_SKIP() << "an emulator does not deliver " << signal_name(each.signal)
+                         << " as a kernel does: " << emulation();
         }
-    } else {
-        ASSERT_EQ(write(t.master, e.keys.data(), e.keys.size()),
-                  static_cast<ssize_t>(e.keys.size()));
     }
-    const int status = t.wait_for_end();
+    terminal t(s.how);
+    ASSERT_GT(t.program, 0);
+    played p{t, t.found};
+    for (std::size_t i = 0; i < s.steps.size(); ++i) {
+        const std::string fault = carry_out(p, s.steps[i]);
+        if (!fault.empty()) {
+            FAIL() << s.name << ", step " << i + 1 << " (" << describe(s.steps[i])
+                   << "): " << fault;
+        }
+    }
+}
 
-    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
-    EXPECT_EQ(WTERMSIG(status), e.expected) << strsignal(WTERMSIG(status));
-    EXPECT_EQ(left_at_end(t), describe(t.found));
+std::vector<step> join(std::initializer_list<std::vector<step>> parts)
+{
+    std::vector<step> all;
+    for (const std::vector<step>& part : parts) {
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+}
+
+const std::vector<step> at_the_wait = {shows_listings(), waits()};
+
+// Brought to the foreground, it waits again, and a key ends it.
+std::vector<step> fg_then_a_key(settings_are left)
+{
+    return {fg(), waits(), types("x"), exits(0, left), nothing_echoed()};
+}
+
+std::string story_name(const testing::TestParamInfo<story>& info)
+{
+    return info.param.name;
 }
 
 // The keys that end a program, then every signal that a program can catch
-// and whose default action ends it, as signal(7) lists them: one that the
-// wait does not catch ends it with the terminal still in the waiting mode.
-std::vector<ending> endings()
+// and whose default action ends it, as signal(7) lists them, sent during
+// the wait, in the background before the wait began, or in the background
+// after Ctrl+Z: one that the wait does not catch ends it with the terminal
+// still in the waiting mode. In the background it stops first as any
+// program does that sets its terminal from there ("Stopped (tty output)"),
+// with the terminal untouched; a kill, as bash sends it (the signal, then
+// SIGCONT), ends it.
+class SignalDuringWait : public testing::TestWithParam<story> {};
+
+TEST_P(SignalDuringWait, EndsTheProgramByThatSignalAndTheTerminalIsAsFound)
 {
-    std::vector<ending> rows = {{"ctrl_c", "\x03", 0, SIGINT},
-                                {"ctrl_backslash", "\x1C", 0, SIGQUIT}};
-    const std::pair<const char*, int> ending_signals[] = {
+    play(GetParam());
+}
+
+std::vector<story> endings()
+{
+    using enum settings_are;
+    std::vector<story> rows = {
+        {"ctrl_c", {}, join({at_the_wait, {types("\x03"), killed(SIGINT, as_found)}})},
+        {"ctrl_backslash", {}, join({at_the_wait, {types("\x1C"), killed(SIGQUIT, as_found)}})},
+    };
+    std::vector<std::pair<std::string, int>> ending_signals = {
         {"sighup", SIGHUP},       {"sigint", SIGINT},   {"sigquit", SIGQUIT}, {"sigill", SIGILL},
         {"sigtrap", SIGTRAP},     {"sigabrt", SIGABRT}, {"sigbus", SIGBUS},   {"sigfpe", SIGFPE},
         {"sigusr1", SIGUSR1},     {"sigsegv", SIGSEGV}, {"sigusr2", SIGUSR2}, {"sigpipe", SIGPIPE},
@@ -329,129 +617,99 @@ std::vector<ending> endings()
         {"sigemt", SIGEMT},
 #endif
     };
-    for (const auto& [name, signal] : ending_signals) {
-        rows.push_back({name, "", signal, signal});
-    }
     for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) {
-        rows.push_back({"sigrtmin_plus_" + std::to_string(s - SIGRTMIN), "", s, s});
+        ending_signals.emplace_back("sigrtmin_plus_" + std::to_string(s - SIGRTMIN), s);
     }
-    for (const auto& [name, signal] :
-         {std::pair{"sigterm", SIGTERM}, std::pair{"sighup", SIGHUP}, std::pair{"sigint", SIGINT},
-          std::pair{"sigquit", SIGQUIT}}) {
-        rows.push_back(
-            {std::string("background_") + name, "", signal, signal, before::background_start});
+    for (const auto& [name, signal] : ending_signals) {
+        rows.push_back({name, {}, join({at_the_wait, {sends(signal), killed(signal, as_found)}})});
     }
-    rows.push_back({"ctrl_z_bg_sigterm", "", SIGTERM, SIGTERM, before::ctrl_z_then_bg});
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+        const std::string name = "background_sig" + std::string(sigabbrev_np(signal));
+        rows.push_back({name,
+                        {.background = true},
+                        {stopped(SIGTTOU, as_found), sends(signal), sends(SIGCONT),
+                         killed(signal, as_found)}});
+    }
+    rows.push_back(
+        {"ctrl_z_bg_sigterm",
+         {},
+         join({at_the_wait,
+               {types(ctrl_z), stopped(SIGTSTP, as_found), bg(), stopped(SIGTTOU, as_found),
+                sends(SIGTERM), sends(SIGCONT), killed(SIGTERM, as_found)}})});
     return rows;
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringWait, testing::ValuesIn(endings()),
-                         [](const testing::TestParamInfo<ending>& info) {
-                             return info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringWait, testing::ValuesIn(endings()), story_name);
 
-// How the program comes to leave its wait for a while, and how it is
-// brought back to it.
-enum class pause {
-    ctrl_z,           // stopped during the wait
-    sigstop,          // stopped during the wait by a signal it cannot catch
-    background_start, // started in the background, where it stops
-    sigcont,          // not stopped, yet continued from elsewhere (kill -CONT)
-};
-
-struct resumption {
-    std::string name;
-    pause how;
-    bool bg_first; // continued in the background before fg
-    shell plays;
-};
-
-void PrintTo(const resumption& r, std::ostream* out)
-{
-    *out << r.name;
-}
-
-class Suspend : public testing::TestWithParam<resumption> {};
+// Stopped during the wait (Ctrl+Z, or SIGSTOP, which it cannot catch),
+// started in the background, where it stops, or continued from elsewhere
+// without a stop (kill -CONT); brought back, it waits again in the
+// foreground and a key ends it. What the user sets while it is stopped is
+// what it leaves behind; but not where the waiting mode is still on
+// (SIGSTOP, under dash), which the user cannot see to change.
+class Suspend : public testing::TestWithParam<story> {};
 
 TEST_P(Suspend, WaitsAgainInTheForegroundAndLeavesTheTerminalAsFoundKeepingChanges)
 {
-    const resumption& r = GetParam();
-    terminal t({.background = r.how == pause::background_start, .plays = r.plays});
-    ASSERT_GT(t.program, 0);
-    if (r.how != pause::background_start) {
-        ASSERT_TRUE(shows_both_listings_and_waits(t));
-    }
-    termios changed = t.found;
-    if (r.how == pause::sigcont) {
-        kill(t.program, SIGCONT);
-        EXPECT_EQ(t.next_report(quiet), '\0') << "it stopped or ended";
-    } else {
-        if (r.how == pause::ctrl_z) {
-            ASSERT_EQ(write(t.master, "\x1A", 1), 1);
-        } else if (r.how == pause::sigstop) {
-            kill(t.program, SIGSTOP);
-        }
-        ASSERT_TRUE(t.stopped());
-        if (r.how == pause::background_start) {
-            EXPECT_EQ(t.at_stop->signal, SIGTTOU) << strsignal(t.at_stop->signal);
-            // Both listings go out before it stops, but they may reach
-            // this side of the terminal later and in pieces: read them
-            // whole, or the end's "nothing echoed" finds the rest.
-            EXPECT_EQ(read_screen(t.master, with_crlf(expected_output).size(), patience),
-                      with_crlf(expected_output))
-                << "from the background";
-        }
-        // Stopped by a signal it cannot catch, it leaves the waiting mode
-        // on; otherwise the terminal is as it was found.
-        if (r.how != pause::sigstop) {
-            EXPECT_EQ(left_at_stop(t), describe(t.found)) << "while stopped";
-        }
-        if (r.bg_first) {
-            t.command('b');
-            ASSERT_TRUE(t.stopped()) << "in the background it stops again";
-            if (r.how != pause::sigstop) {
-                EXPECT_EQ(left_at_stop(t), describe(t.found)) << "while in the background";
-            }
-        }
-        // What the user sets while it is stopped is what it leaves behind;
-        // but not where the waiting mode is still on (SIGSTOP, under dash),
-        // which the user cannot see to change.
-        if (r.how != pause::sigstop || r.plays == shell::bash) {
-            changed.c_iflag ^= IXON;
-            tcsetattr(t.slave, TCSANOW, &changed);
-            tcgetattr(t.slave, &changed);
-        }
-        t.command('f');
-    }
-    ASSERT_TRUE(waits_without_echo(t.slave)) << "once in the foreground";
-    ASSERT_EQ(write(t.master, "x", 1), 1);
-    const int status = t.wait_for_end();
-
-    ASSERT_TRUE(exited_with(status, 0));
-    EXPECT_EQ(read_screen(t.master, 1, quiet), "") << "nothing echoed";
-    EXPECT_EQ(left_at_end(t), describe(changed));
+    play(GetParam());
 }
 
-std::vector<resumption> resumptions()
+std::vector<story> resumptions()
 {
-    std::vector<resumption> rows;
+    using enum settings_are;
+    std::vector<story> rows;
     for (const shell plays : {shell::bash, shell::dash}) {
         const std::string under = std::string("_") + name_of(plays);
-        rows.push_back({"ctrl_z_fg" + under, pause::ctrl_z, false, plays});
-        rows.push_back({"ctrl_z_bg_fg" + under, pause::ctrl_z, true, plays});
-        rows.push_back({"sigstop_fg" + under, pause::sigstop, false, plays});
-        rows.push_back({"sigstop_bg_fg" + under, pause::sigstop, true, plays});
-        rows.push_back({"background_start_fg" + under, pause::background_start, false, plays});
-        rows.push_back({"background_start_bg_fg" + under, pause::background_start, true, plays});
-        rows.push_back({"sigcont" + under, pause::sigcont, false, plays});
+        const start in_front{.plays = plays};
+        const start behind{.background = true, .plays = plays};
+        rows.push_back({"ctrl_z_fg" + under, in_front,
+                        join({at_the_wait,
+                              {types(ctrl_z), stopped(SIGTSTP, as_found), user_changes_ixon()},
+                              fg_then_a_key(as_changed)})});
+        rows.push_back({"ctrl_z_bg_fg" + under, in_front,
+                        join({at_the_wait,
+                              {types(ctrl_z), stopped(SIGTSTP, as_found), bg(),
+                               stopped(SIGTTOU, as_found), user_changes_ixon()},
+                              fg_then_a_key(as_changed)})});
+        rows.push_back({"background_start_fg" + under, behind,
+                        join({{stopped(SIGTTOU, as_found), shows_listings(), user_changes_ixon()},
+                              fg_then_a_key(as_changed)})});
+        rows.push_back({"background_start_bg_fg" + under, behind,
+                        join({{stopped(SIGTTOU, as_found), shows_listings(), bg(),
+                               stopped(SIGTTOU, as_found), user_changes_ixon()},
+                              fg_then_a_key(as_changed)})});
+        rows.push_back({"sigcont" + under, in_front,
+                        join({at_the_wait,
+                              {sends(SIGCONT), runs_on(waiting)},
+                              {waits(), types("x"), exits(0, as_found), nothing_echoed()}})});
     }
+    // Under bash, which puts back its own settings at a stop, the user sees
+    // the terminal and changes it; under dash, it stays in the waiting mode.
+    rows.push_back({"sigstop_fg_bash",
+                    {.plays = shell::bash},
+                    join({at_the_wait,
+                          {sends(SIGSTOP), stopped(SIGSTOP, waiting), user_changes_ixon()},
+                          fg_then_a_key(as_changed)})});
+    rows.push_back({"sigstop_bg_fg_bash",
+                    {.plays = shell::bash},
+                    join({at_the_wait,
+                          {sends(SIGSTOP), stopped(SIGSTOP, waiting), bg(), stopped(0, unchecked),
+                           user_changes_ixon()},
+                          fg_then_a_key(as_changed)})});
+    rows.push_back(
+        {"sigstop_fg_dash",
+         {.plays = shell::dash},
+         join(
+             {at_the_wait, {sends(SIGSTOP), stopped(SIGSTOP, waiting)}, fg_then_a_key(as_found)})});
+    rows.push_back({"sigstop_bg_fg_dash",
+                    {.plays = shell::dash},
+                    join({at_the_wait,
+                          {sends(SIGSTOP), stopped(SIGSTOP, waiting), bg(), stopped(0, unchecked)},
+                          fg_then_a_key(as_found)})});
     return rows;
 }
 
-INSTANTIATE_TEST_SUITE_P(Resume, Suspend, testing::ValuesIn(resumptions()),
-                         [](const testing::TestParamInfo<resumption>& info) {
-                             return info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Resume, Suspend, testing::ValuesIn(resumptions()), story_name);
 
 // Someone else takes the terminal back while the wait holds it: the shell,
 // when a wrapper in the same job (timeout, make) stops by Ctrl+Z before the
@@ -461,78 +719,45 @@ INSTANTIATE_TEST_SUITE_P(Resume, Suspend, testing::ValuesIn(resumptions()),
 // puts back what it found as long as the terminal holds its waiting mode,
 // in the background too; a change the user makes while it is stopped is
 // kept, unless the shell itself puts back the job's settings at fg, as mksh
-// does.
-class TakenAway : public testing::TestWithParam<shell> {};
+// does. Continued in the background, it holds the waiting mode unless bash
+// has put back its own: then a key makes no line and wakes nothing; where
+// it wakes the wait, the program stops by SIGTTIN.
+class TakenAway : public testing::TestWithParam<story> {};
 
-// What the user's change while stopped leaves at the end under the shell.
-termios changed_while_stopped(const terminal& t, shell plays)
+TEST_P(TakenAway, ByTheShellAndTheTerminalIsAsFoundKeepingChanges)
 {
-    termios changed = t.found;
-    changed.c_iflag ^= IXON;
-    tcsetattr(t.slave, TCSANOW, &changed);
-    tcgetattr(t.slave, &changed);
-    return plays == shell::mksh ? t.found : changed;
+    play(GetParam());
 }
 
-TEST_P(TakenAway, ByTheShellWhenAWrapperStopsFirst)
+std::vector<story> takings()
 {
-    terminal t({.plays = GetParam(), .wrapper = {WRAPPER}});
-    ASSERT_GT(t.program, 0);
-    ASSERT_TRUE(shows_both_listings_and_waits(t));
-
-    kill(t.job, SIGTSTP);
-    ASSERT_TRUE(t.stopped()) << "the wrapper did not stop";
-    kill(t.program, SIGTSTP);
-    ASSERT_TRUE(until_in_state(t.program, 'T'));
-    EXPECT_EQ(settings(t.slave), describe(t.found)) << "while stopped";
-    const termios expected = changed_while_stopped(t, GetParam());
-
-    t.command('f');
-    ASSERT_TRUE(waits_without_echo(t.slave)) << "once in the foreground";
-    ASSERT_EQ(write(t.master, "x", 1), 1);
-    const int status = t.wait_for_end();
-    ASSERT_TRUE(exited_with(status, 0));
-    EXPECT_EQ(left_at_end(t), describe(expected));
-}
-
-TEST_P(TakenAway, ByTheShellAfterAContinueJustAfterAStop)
-{
-    terminal t({.plays = GetParam(), .takes_terminal_on_command = true});
-    ASSERT_GT(t.program, 0);
-    ASSERT_TRUE(shows_both_listings_and_waits(t));
-
-    ASSERT_EQ(write(t.master, "\x1A", 1), 1);
-    ASSERT_EQ(t.next_report(), 'S') << "it did not stop";
-    kill(t.program, SIGCONT);
-    ASSERT_TRUE(waits_without_echo(t.slave)) << "continued, it did not take the terminal again";
-    t.command('t');
-    ASSERT_TRUE(t.stopped());
-    // In the background now, holding the waiting mode unless bash has put
-    // back its own: then the key makes no line and wakes nothing. Where it
-    // wakes the wait, the program stops by SIGTTIN.
-    ASSERT_EQ(write(t.master, "x", 1), 1);
-    if (GetParam() == shell::bash) {
-        EXPECT_EQ(t.next_report(quiet), '\0') << "the key stopped it";
-        EXPECT_EQ(settings(t.slave), describe(t.found)) << "in the background";
-    } else {
-        ASSERT_EQ(t.next_report(), 'S') << "the key did not stop it";
-        t.command('t');
-        ASSERT_TRUE(t.stopped());
-        ASSERT_TRUE(t.at_stop);
-        EXPECT_EQ(t.at_stop->signal, SIGTTIN) << strsignal(t.at_stop->signal);
-        EXPECT_EQ(left_at_stop(t), describe(t.found)) << "while stopped";
+    using enum settings_are;
+    std::vector<story> rows;
+    for (const shell plays : {shell::dash, shell::bash, shell::mksh}) {
+        const std::string under = std::string("_") + name_of(plays);
+        // mksh puts back at fg the settings the job stopped with.
+        const settings_are at_end = plays == shell::mksh ? as_found : as_changed;
+        rows.push_back({"wrapper_stops_first" + under,
+                        {.plays = plays, .wrapper = {WRAPPER}},
+                        join({at_the_wait,
+                              {sends_wrapper(SIGTSTP), stopped(SIGTSTP, unchecked), sends(SIGTSTP),
+                               program_stopped(as_found), user_changes_ixon()},
+                              fg_then_a_key(at_end)})});
+        const std::vector<step> in_the_background =
+            plays == shell::bash
+                ? std::vector{types("x"), runs_on(as_found)}
+                : std::vector{types("x"), stopping(), takes_terminal(), stopped(SIGTTIN, as_found)};
+        rows.push_back({"continued_just_after_a_stop" + under,
+                        {.plays = plays, .takes_terminal_on_command = true},
+                        join({at_the_wait,
+                              {types(ctrl_z), stopping(), sends(SIGCONT), waits(), takes_terminal(),
+                               stopped(SIGTSTP, waiting)},
+                              in_the_background,
+                              {user_changes_ixon(), fg(), exits(0, at_end)}})});
     }
-    const termios expected = changed_while_stopped(t, GetParam());
-
-    t.command('f');
-    const int status = t.wait_for_end();
-    ASSERT_TRUE(exited_with(status, 0));
-    EXPECT_EQ(left_at_end(t), describe(expected));
+    return rows;
 }
 
-INSTANTIATE_TEST_SUITE_P(Shells, TakenAway, testing::Values(shell::dash, shell::bash, shell::mksh),
-                         [](const testing::TestParamInfo<shell>& info) {
-                             return name_of(info.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(Shells, TakenAway, testing::ValuesIn(takings()), story_name);
 
 } // namespace

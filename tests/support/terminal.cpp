@@ -24,6 +24,18 @@ namespace {
 
 using clock = std::chrono::steady_clock;
 
+// The bytes the test and its shell exchange, each named once: commands to
+// the shell, then its reports.
+namespace wire {
+constexpr char fg = 'f';
+constexpr char bg = 'b';
+constexpr char take = 't';
+constexpr char stopping = 'S';
+constexpr char stopped = 'T';
+constexpr char ended = 'E';
+constexpr char refused = '?'; // followed by the command
+} // namespace wire
+
 void no_op(int /*signal*/)
 {
 }
@@ -145,8 +157,104 @@ pid_t other_foreground(int tty)
     return other;
 }
 
+// The job as the test shell keeps it.
+struct job_control {
+    const start& how;
+    int tty;
+    pid_t job;
+    int reports;  // to the test
+    int commands; // from it
+    // The settings bash keeps as its own: those it ran the job with, or
+    // found after the commands typed at its prompt; and those mksh keeps
+    // for the stopped job.
+    termios own{};
+    termios jobs_own{};
+};
+
+void put_back_own(const job_control& j)
+{
+    if (j.how.plays == shell::bash) {
+        tcsetattr(j.tty, TCSADRAIN, &j.own);
+    }
+}
+
+void refuse(const job_control& j, char c)
+{
+    send(j.reports, &wire::refused, 1);
+    send(j.reports, &c, 1);
+}
+
+// fg or bg, to a stopped job or not; any other command is refused.
+void carry_out(job_control& j, char c)
+{
+    if (c != wire::fg && c != wire::bg) {
+        refuse(j, c);
+        return;
+    }
+    tcgetattr(j.tty, &j.own);
+    if (c == wire::fg) {
+        if (j.how.plays == shell::mksh) {
+            tcsetattr(j.tty, TCSADRAIN, &j.jobs_own);
+        }
+        tcsetpgrp(j.tty, j.job);
+    }
+    kill(-j.job, SIGCONT);
+}
+
+// The job stopped: the shell takes the terminal back, when told to if it
+// was started so, and reports the stop with the settings the job left.
+void on_stop(job_control& j, int signal)
+{
+    if (j.how.takes_terminal_on_command) {
+        send(j.reports, &wire::stopping, 1);
+        char c = 0;
+        while (c != wire::take && read(j.commands, &c, 1) == 1) {
+            if (c != wire::take) {
+                refuse(j, c);
+            }
+        }
+    }
+    tcsetpgrp(j.tty, getpgrp());
+    termios left{};
+    tcgetattr(j.tty, &left);
+    j.jobs_own = left;
+    put_back_own(j);
+    const stop_report stop{signal, left};
+    send(j.reports, &wire::stopped, 1);
+    send(j.reports, &stop, sizeof stop);
+}
+
+// The job ended: the shell reports it, then ends as the job did.
+[[noreturn]] void on_end(const job_control& j, int status, const rusage& usage)
+{
+    termios left{};
+    tcgetattr(j.tty, &left);
+    if (WIFSIGNALED(status)) {
+        put_back_own(j);
+    }
+    const end_report end{static_cast<long>(cpu_time(usage).count()), fcntl(j.tty, F_GETFL), left};
+    send(j.reports, &wire::ended, 1);
+    send(j.reports, &end, sizeof end);
+    if (WIFSIGNALED(status)) {
+        signal(WTERMSIG(status), SIG_DFL);
+        kill(getpid(), WTERMSIG(status));
+    }
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 126);
+}
+
+// The terminal opened as the shell's controlling one, or, where the
+// program is to lead its own session, left for the program to take.
+int open_terminal(const char* name, const start& how)
+{
+    if (how.session_leader) {
+        return open(name, O_RDWR | O_NOCTTY);
+    }
+    setsid();
+    return open(name, O_RDWR);
+}
+
 [[noreturn]] void test_shell(const char* name, const start& how, const std::vector<char*>& argv,
-                             int report, int command)
+                             int reports, int commands)
 {
     const std::string asan_options = sanitizer_options();
     sigset_t child;
@@ -157,40 +265,24 @@ pid_t other_foreground(int tty)
     struct sigaction woken {};
     woken.sa_handler = no_op; // a job that ends wakes the wait for a command
     sigaction(SIGCHLD, &woken, nullptr);
-    int tty = -1;
-    if (how.session_leader) {
-        tty = open(name, O_RDWR | O_NOCTTY); // the program's session takes it
-    } else {
-        setsid();
-        tty = open(name, O_RDWR); // becomes the controlling terminal
-    }
+    const int tty = open_terminal(name, how);
     const rlimit no_core{0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
-    // The settings bash keeps as its own: those it ran the job with, or
-    // found after the commands typed at its prompt; and those mksh keeps
-    // for the stopped job.
-    termios own{};
-    tcgetattr(tty, &own);
-    termios jobs_own{};
-    const auto put_back_own = [&] {
-        if (how.plays == shell::bash) {
-            tcsetattr(tty, TCSADRAIN, &own);
-        }
-    };
+    job_control j{how, tty, -1, reports, commands};
+    tcgetattr(tty, &j.own);
     if (how.orphaned) {
         other_foreground(tty);
     }
-    const pid_t job = fork();
-    if (job == 0) {
+    j.job = fork();
+    if (j.job == 0) {
         exec_program(name, tty, how, asan_options, argv);
     }
     if (!how.orphaned && !how.no_controlling_terminal && !how.session_leader) {
-        setpgid(job, job);
+        setpgid(j.job, j.job);
     }
-    send(report, &job, sizeof job);
+    send(reports, &j.job, sizeof j.job);
     int status = 0;
     rusage usage{};
-    termios left{};
     bool listening = true; // to commands, until the test closes its end
     sigset_t asleep;
     sigemptyset(&asleep);
@@ -200,60 +292,24 @@ pid_t other_foreground(int tty)
         // inside ppoll, so that a change that comes just before still wakes
         // it.
         const pid_t waited =
-            wait4(job, &status, WUNTRACED | WCONTINUED | (listening ? WNOHANG : 0), &usage);
-        if (waited == job && WIFSTOPPED(status)) {
-            if (how.takes_terminal_on_command) {
-                send(report, "S", 1);
-                char c = 0;
-                while (c != 't' && read(command, &c, 1) == 1) {
-                }
+            wait4(j.job, &status, WUNTRACED | WCONTINUED | (listening ? WNOHANG : 0), &usage);
+        if (waited == j.job && WIFSTOPPED(status)) {
+            on_stop(j, WSTOPSIG(status));
+        } else if (waited == j.job && !WIFCONTINUED(status)) {
+            on_end(j, status, usage);
+        } else if (waited == 0 && listening) {
+            pollfd p{commands, POLLIN, 0};
+            char c = 0;
+            if (ppoll(&p, 1, nullptr, &asleep) != 1) {
+                continue;
             }
-            tcsetpgrp(tty, getpgrp());
-            tcgetattr(tty, &left);
-            jobs_own = left;
-            put_back_own();
-            const stop_report stop{WSTOPSIG(status), left};
-            send(report, "T", 1);
-            send(report, &stop, sizeof stop);
-            continue;
-        }
-        if (waited == job && !WIFCONTINUED(status)) {
-            break; // it ended
-        }
-        if (waited != 0 || !listening) {
-            continue;
-        }
-        pollfd p{command, POLLIN, 0};
-        if (ppoll(&p, 1, nullptr, &asleep) != 1) {
-            continue;
-        }
-        char c = 0;
-        if (read(command, &c, 1) != 1) {
-            listening = false;
-            continue;
-        }
-        // fg or bg, to a stopped job or not.
-        tcgetattr(tty, &own);
-        if (c == 'f') {
-            if (how.plays == shell::mksh) {
-                tcsetattr(tty, TCSADRAIN, &jobs_own);
+            if (read(commands, &c, 1) == 1) {
+                carry_out(j, c);
+            } else {
+                listening = false;
             }
-            tcsetpgrp(tty, job);
         }
-        kill(-job, SIGCONT);
     }
-    tcgetattr(tty, &left);
-    if (WIFSIGNALED(status)) {
-        put_back_own();
-    }
-    const end_report end{static_cast<long>(cpu_time(usage).count()), fcntl(tty, F_GETFL), left};
-    send(report, "E", 1);
-    send(report, &end, sizeof end);
-    if (WIFSIGNALED(status)) {
-        signal(WTERMSIG(status), SIG_DFL);
-        kill(getpid(), WTERMSIG(status));
-    }
-    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 126);
 }
 
 } // namespace
@@ -330,30 +386,44 @@ terminal::terminal(start how)
     }
 }
 
-char terminal::next_report(std::chrono::milliseconds within)
+report terminal::next_report(std::chrono::milliseconds within)
 {
     char c = 0;
     if (end || !read_within(reports, &c, 1, within)) {
-        return '\0';
+        return report::none;
     }
-    if (c == 'T') {
+    switch (c) {
+    case wire::stopping:
+        return report::stopping;
+    case wire::stopped: {
         stop_report stop{};
         if (read_within(reports, &stop, sizeof stop, patience)) {
             at_stop = stop;
         }
-    } else if (c == 'E') {
-        end_report report{};
-        if (read_within(reports, &report, sizeof report, patience)) {
-            end = report;
-        }
+        return report::stopped;
     }
-    return c;
+    case wire::ended: {
+        end_report got{};
+        if (read_within(reports, &got, sizeof got, patience)) {
+            end = got;
+        }
+        return report::ended;
+    }
+    default: {
+        char refused = '?';
+        read_within(reports, &refused, 1, patience);
+        ADD_FAILURE() << "the test shell refused the command '" << refused << "'";
+        return report::refused;
+    }
+    }
 }
+
+namespace {
 
 // A shell that has just ended, the program with it, reads no more commands:
 // the SIGPIPE that writing one raises is taken here, not left to end the
 // test.
-void terminal::command(char c) const
+void send_command(int commands, char c)
 {
     sigset_t pipe_signal;
     sigemptyset(&pipe_signal);
@@ -367,11 +437,28 @@ void terminal::command(char c) const
     pthread_sigmask(SIG_SETMASK, &held, nullptr);
 }
 
+} // namespace
+
+void terminal::fg() const
+{
+    send_command(commands, wire::fg);
+}
+
+void terminal::bg() const
+{
+    send_command(commands, wire::bg);
+}
+
+void terminal::take_terminal() const
+{
+    send_command(commands, wire::take);
+}
+
 int terminal::wait_for_end()
 {
     const std::optional<int> status = ::wait_for_end(shell, job);
     shell = -1;
-    while (!end && next_report() != '\0') {
+    while (!end && next_report() != report::none) {
     }
     return status.value_or(-1);
 }
@@ -483,6 +570,22 @@ std::string pending_input(int slave)
     const ssize_t n = read(slave, buffer, sizeof buffer);
     fcntl(slave, F_SETFL, flags);
     return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+}
+
+const char* name_of(report r)
+{
+    switch (r) {
+    case report::stopping:
+        return "stopping";
+    case report::stopped:
+        return "stopped";
+    case report::ended:
+        return "ended";
+    case report::refused:
+        return "refused";
+    default:
+        return "none";
+    }
 }
 
 const char* name_of(shell s)

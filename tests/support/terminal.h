@@ -5,8 +5,9 @@
 // and the program in a process group of its own, in the foreground unless
 // asked otherwise. The session's leader, the test shell, plays the user's
 // shell: it reports the job's pid and each time the job stops, when it
-// takes the terminal back, and it takes commands, 'f' (fg) or 'b' (bg).
-// When the job ends it reports that too, and ends the way the job ended.
+// takes the terminal back, and it takes the commands fg and bg. When the
+// job ends it reports that too, and ends the way the job ended. A command
+// it cannot carry out where it is, it refuses, and the test fails.
 // Each report carries the terminal's settings as the job left them, read
 // before the shell does anything to them. The test holds the terminal's
 // own side open as well, to read its settings at any time. Every wait has a
@@ -63,10 +64,27 @@ struct start {
     bool orphaned = false;                // in the shell's own process group, in the background
     bool session_leader = false;          // leading the terminal's session, SIGHUP ignored
     std::string out_path{};               // standard output to this file, not the terminal
-    // At a stop the shell reports 'S' and takes the terminal back only on
-    // the command 't', so that something can come in between.
+    // At a stop the shell reports it as stopping and takes the terminal
+    // back only when told to (take_terminal()), so that something can come
+    // in between.
     bool takes_terminal_on_command = false;
 };
+
+// What the test shell reports.
+enum class report {
+    none,     // nothing within the time given
+    stopping, // the job stopped, and the shell waits to take the terminal
+    stopped,  // the job stopped, and the shell has the terminal: at_stop
+    ended,    // the job ended: end
+    refused,  // a command the shell could not carry out where it was
+};
+
+const char* name_of(report r);
+
+inline void PrintTo(report r, std::ostream* out)
+{
+    *out << name_of(r);
+}
 
 // What the shell reports once the job has ended.
 struct end_report {
@@ -94,12 +112,15 @@ struct terminal {
     std::optional<end_report> end;      // what the shell reported at the end
 
     explicit terminal(start how = {});
-    // Reads the shell's next report within the time given: 'S' (a stop, the
-    // terminal not yet taken), 'T' (a stop), 'E' (the end), or 0 if none
-    // came.
-    char next_report(std::chrono::milliseconds within = patience);
-    bool stopped() { return next_report() == 'T'; } // false if it ended or time is up
-    void command(char c) const;
+    // The shell's next report, if one comes within the time given.
+    report next_report(std::chrono::milliseconds within = patience);
+    bool stopped() { return next_report() == report::stopped; }
+    // The user's commands: the job, stopped or not, to the foreground and
+    // continued; continued in the background; and, at a stop the shell was
+    // told to wait at, the terminal taken back.
+    void fg() const;
+    void bg() const;
+    void take_terminal() const;
     // The status the job ended with, or -1 (neither exited nor killed by a
     // signal) if it did not end in time, which fails the test.
     int wait_for_end();
