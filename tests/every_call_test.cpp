@@ -26,7 +26,6 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,20 +38,23 @@ namespace {
 
 using clock = std::chrono::steady_clock;
 
-// The call the wait sleeps in (pselect, in getch.cpp's
-// sleep_until_readable()), as strace names it: pselect6, or pselect6_time64
-// on a 32-bit system.
-const std::string sleep_call = "pselect6";
+// Where the wait sleeps, found from a run of the program (the_sleep()):
+// the call it is blocked in once it waits, and the name strace gives that
+// call. Nothing here names the call, so that any way of sleeping is found
+// the same way; a program that never sleeps in its wait has no such call,
+// which fails every case.
+struct sleep_call {
+    long number = -1;
+    std::string name;
+    std::string why_not; // found, unless this says why not
+};
+
+const sleep_call& the_sleep();
 
 // The program is in the call it sleeps in when it waits.
 bool in_the_sleep_call(pid_t pid)
 {
-    const long call = call_of(pid);
-#ifdef SYS_pselect6_time64
-    return call == SYS_pselect6 || call == SYS_pselect6_time64;
-#else
-    return call == SYS_pselect6;
-#endif
+    return the_sleep().number >= 0 && call_of(pid) == the_sleep().number;
 }
 
 // The program sleeps in the wait for a key.
@@ -265,6 +267,65 @@ std::string cannot_trace()
     return why;
 }
 
+// One run, traced, the key typed once both listings are on the screen and
+// the program is blocked in a call, its waiting mode on: that call, by its
+// number as /proc shows it, and by the name strace's log gives that number.
+sleep_call find_the_sleep()
+{
+    sleep_call found;
+    const std::string log = temp_path("the_sleep");
+    {
+        terminal t({.tracer = strace_with({"-n", "-o", log})});
+        if (t.program < 0) {
+            return {-1, "", "the program did not start"};
+        }
+        read_screen(t.master, with_crlf(expected_output).size(), patience);
+        const bool blocked = within_patience([&] {
+            termios now{};
+            found.number = call_of(t.program);
+            return state_of(t.program) == 'S' && found.number >= 0 &&
+                   tcgetattr(t.slave, &now) == 0 && waiting_mode(now);
+        });
+        if (!blocked) {
+            return {-1, "",
+                    "it never slept in its wait: in state " + std::string(1, state_of(t.program)) +
+                        ", the terminal " + settings(t.slave)};
+        }
+        type(t, "x");
+        t.wait_for_end();
+    }
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line) && found.name.empty();) {
+        // "[ 12] brk(NULL)   = 0x5574a6765000", the number padded
+        const std::size_t close = line.find("] ");
+        const std::size_t paren = line.find('(');
+        if (line.size() > 1 && line[0] == '[' && close != std::string::npos && paren > close &&
+            std::stol(line.substr(1, close - 1)) == found.number) {
+            found.name = line.substr(close + 2, paren - close - 2);
+        }
+    }
+    if (found.name.empty()) {
+        found.why_not = "it slept in call " + std::to_string(found.number) +
+                        ", which strace's log does not show";
+    }
+    return found;
+}
+
+const sleep_call& the_sleep()
+{
+    static const sleep_call found = find_the_sleep();
+    return found;
+}
+
+// For each case: the wait's sleep was found.
+testing::AssertionResult sleep_found()
+{
+    if (the_sleep().why_not.empty()) {
+        return testing::AssertionSuccess();
+    }
+    return testing::AssertionFailure() << "where the wait sleeps: " << the_sleep().why_not;
+}
+
 struct call {
     std::string name;
     long number;
@@ -277,7 +338,6 @@ struct calls {
     std::size_t key_read = 0;   // the read that took the key
     std::size_t woken = 0;      // the first after the first sleep in the wait
     std::size_t next_sleep = 0; // the next sleep in the wait after that, or the last call
-    std::string sleep;          // the call the wait sleeps in, as strace names it
     // The calls in flight once the program has looked at the terminal and
     // set it: the set (TCSETS, TCSETSW, TCSETSF) and the read just before
     // it, which the C library's tcsetattr() makes first.
@@ -343,8 +403,7 @@ calls record(const event* first, bool typed_ahead)
             line.compare(line.size() - at_one_byte.size(), at_one_byte.size(), at_one_byte) == 0) {
             c.key_read = c.list.size();
         }
-        if (name.rfind(sleep_call, 0) == 0) {
-            c.sleep = name;
+        if (name == the_sleep().name) {
             if (c.woken == 0) {
                 c.woken = c.list.size() + 1;
             } else if (c.next_sleep == 0) {
@@ -426,6 +485,7 @@ TEST_P(AtEveryCall, ASignalLeavesTheTerminalAsFound)
     if (!cannot_trace().empty()) {
         GTEST_SKIP() << cannot_trace();
     }
+    ASSERT_TRUE(sleep_found());
     const auto& [e, ahead] = GetParam();
     const calls c = record(nullptr, ahead);
     ASSERT_GT(c.key_read, 0U) << "the recording read no key";
@@ -473,6 +533,7 @@ TEST(AtEveryCall, AStopNothingCatchesKeepsAChangeMadeMeanwhile)
     if (!cannot_trace().empty()) {
         GTEST_SKIP() << cannot_trace();
     }
+    ASSERT_TRUE(sleep_found());
     const calls c = record(nullptr, false);
     ASSERT_GT(c.key_read, 0U) << "the recording read no key";
     int cases = 0;
@@ -510,6 +571,7 @@ TEST_P(AfterItWakes, ASecondSignalAtEachCallUpToItsNextSleep)
     if (!cannot_trace().empty()) {
         GTEST_SKIP() << cannot_trace();
     }
+    ASSERT_TRUE(sleep_found());
     const auto& [first, second] = GetParam();
     const calls c = record(&first, false);
     ASSERT_GT(c.woken, 0U) << "the recording never slept in the wait";
@@ -584,6 +646,7 @@ TEST_P(TypedWhileHeld, TheTerminalIsAsFound)
     if (!cannot_trace().empty()) {
         GTEST_SKIP() << cannot_trace();
     }
+    ASSERT_TRUE(sleep_found());
     const two_events& k = GetParam();
     const calls c = record(&k.first, false);
     ASSERT_GT(c.woken, 0U) << "the recording never slept in the wait";
@@ -604,12 +667,12 @@ TEST_P(TypedWhileHeld, TheTerminalIsAsFound)
                 // The calls of its name, and the sleeps in the wait, before it.
                 const std::string& name = c.list[i].name;
                 const long before = c.count(i) - 1;
-                const long sleeps_before =
-                    std::count_if(c.list.begin(), c.list.begin() + static_cast<long>(i),
-                                  [&c](const call& earlier) { return earlier.name == c.sleep; });
+                const long sleeps_before = std::count_if(
+                    c.list.begin(), c.list.begin() + static_cast<long>(i),
+                    [](const call& earlier) { return earlier.name == the_sleep().name; });
                 terminal t(
                     {.tracer = strace_with(
-                         {"-o", fifo, "-e", "trace=" + name + "," + c.sleep, "-e",
+                         {"-o", fifo, "-e", "trace=" + name + "," + the_sleep().name, "-e",
                           c.inject(i, "delay_enter=" + std::to_string(hold.count()) + "ms")})});
                 ASSERT_GT(t.program, 0);
                 until_asleep(t.program);
@@ -622,9 +685,9 @@ TEST_P(TypedWhileHeld, TheTerminalIsAsFound)
                     const char state = state_of(t.program);
                     const bool at_it = seen.of(name) == before && state == 't' &&
                                        call_of(t.program) == c.list[i].number;
-                    const bool past_it =
-                        seen.of(name) > before || state == '\0' || state == 'Z' ||
-                        (asleep_in_the_wait(t.program) && seen.of(c.sleep) >= sleeps_before);
+                    const bool past_it = seen.of(name) > before || state == '\0' || state == 'Z' ||
+                                         (asleep_in_the_wait(t.program) &&
+                                          seen.of(the_sleep().name) >= sleeps_before);
                     if (at_it || past_it) {
                         happen(t, k.second);
                         typed = true;
@@ -660,7 +723,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, TypedWhileHeld,
 std::vector<std::string> holding_sleeps(const std::string& log, std::chrono::milliseconds hold,
                                         const std::string& when)
 {
-    const std::string sleeps = "/^" + sleep_call;
+    const std::string& sleeps = the_sleep().name;
     const std::string held =
         sleeps + ":delay_enter=" + std::to_string(hold.count()) + "ms:when=" + when;
     return {"-o", log, "-e", "trace=" + sleeps, "-e", "inject=" + held};
@@ -678,6 +741,7 @@ TEST_P(BeforeTheFirstSleep, ASignalIsActedOn)
     if (!cannot_trace().empty()) {
         GTEST_SKIP() << cannot_trace();
     }
+    ASSERT_TRUE(sleep_found());
     const event& e = GetParam();
     for (std::chrono::milliseconds hold{50};; hold *= 2) {
         ASSERT_LT(hold, patience / 4) << "never sent while it was held";
@@ -754,6 +818,7 @@ TEST_P(KeyInPieces, IsStillOneKeyAndTheNextKeyIsLeft)
     if (!cannot_trace().empty()) {
         GTEST_SKIP() << cannot_trace();
     }
+    ASSERT_TRUE(sleep_found());
     std::vector<std::string> typed = GetParam().typed;
     const std::size_t key_size = std::accumulate(typed.begin(), typed.end(), std::string()).size();
     typed.back() += "b";

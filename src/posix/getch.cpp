@@ -310,7 +310,8 @@ std::optional<woke> read_ready(unsigned char& byte, const sigset_t& own)
 
 // Sleeps until the terminal has a byte to read, for within at most, the
 // caught signals let through: pselect's result. The tests that hold the
-// program at its system calls know the wait's sleep by this call.
+// program at its system calls find this sleep from a run, whatever call it
+// is (the_sleep() in every_call_test.cpp).
 int sleep_until_readable(const sigset_t& own, const timespec* within)
 {
     fd_set readable;
