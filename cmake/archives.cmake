@@ -1,7 +1,25 @@
 # What the scripts that write the packages and the source release share:
 # files given the same modes and time whatever the umask and the clock, and
 # archives written by tools told the owners (root) and the order (by name).
-# The including script sets epoch, tar and gzip (from its settings).
+# The including script has included the settings that release.cmake hands
+# on (release_epoch, release_tar, release_gzip, ...).
+
+# Stops with an error that names any setting (release_<name>) that this
+# file, the including script or the files given read and release.cmake
+# does not hand on: left out, it would be empty without a word.
+function(check_handed_on)
+  foreach(script IN ITEMS ${CMAKE_CURRENT_FUNCTION_LIST_FILE} ${CMAKE_SCRIPT_MODE_FILE} ${ARGN})
+    file(READ ${script} text)
+    string(REGEX MATCHALL "\\$\\{release_[a-z_]+\\}" used "${text}")
+    foreach(setting IN LISTS used)
+      string(REGEX REPLACE "^\\$\\{(.*)\\}$" "\\1" setting "${setting}")
+      if(NOT DEFINED ${setting})
+        message(FATAL_ERROR "${script} reads ${setting}, which release.cmake does not hand on: "
+                            "add it to the settings there (hand_on()).")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
 
 # Runs the commands given, as execute_process() does; one that fails ends
 # the script.
@@ -13,14 +31,14 @@ endfunction()
 # epoch.
 function(settle tree)
   execute_or_fail(chmod -R u=rwX,go=rX ${tree})
-  execute_or_fail(find ${tree} -exec touch -h -d @${epoch} {} +)
+  execute_or_fail(find ${tree} -exec touch -h -d @${release_epoch} {} +)
 endfunction()
 
 # Writes tarball, a .tar.gz of the folder folder in tree.
 function(write_tarball tree folder tarball)
-  execute_or_fail(${tar} --create --format=gnu --sort=name --owner=0 --group=0 --numeric-owner
-                  --mtime=@${epoch} --directory=${tree} ${folder}
-                  COMMAND ${gzip} -9n OUTPUT_FILE ${tarball})
+  execute_or_fail(${release_tar} --create --format=gnu --sort=name --owner=0 --group=0 --numeric-owner
+                  --mtime=@${release_epoch} --directory=${tree} ${folder}
+                  COMMAND ${release_gzip} -9n OUTPUT_FILE ${tarball})
 endfunction()
 
 # Writes the SHA-256 checksum file beside file, as sha256sum -c reads it.

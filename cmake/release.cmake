@@ -1,7 +1,7 @@
 # What is released, each with a SHA-256 checksum file beside it:
 # - the packages, made by the "packages" target from what cmake --install
 #   puts in place (install.cmake): a ZIP for Windows; a .tar.gz, and a .deb
-#   where dpkg's tools are at hand, for Linux (write_packages.cmake);
+#   where dpkg's tools are at hand, for Linux: the table of formats below;
 # - the source release, made by the "source_release" target from a git
 #   checkout: the commit checked out as list_transform-<version>.tar.gz,
 #   carrying the commit's time in its file SOURCE_DATE_EPOCH, so that what
@@ -11,7 +11,6 @@
 # options, so that one commit gives the same bytes whoever builds it,
 # wherever, under any umask, time zone, locale or file system. The two
 # scripts read what this configure found from one settings file.
-# package_files lists the packages by their exact paths.
 include_guard(GLOBAL)
 include(${CMAKE_CURRENT_LIST_DIR}/tools.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/source_date.cmake)
@@ -28,8 +27,29 @@ square, prints the list again under a second heading and waits for one key.
 The headings are written in code page 866, as a Russian Windows console
 expects; on a UTF-8 terminal run it under luit to read them.")
 
+# The package formats, one row each where this build makes it: its name,
+# its file in the build folder, and the tests that prove it. Each is
+# written by write_<name> (package_writers.cmake) and proved by
+# package_check_<check> for each of its checks (tests/cmake/packages.cmake):
+# a row without either is a configure error that names it.
+# package_kinds lists the formats' names; package_file_<name> and
+# package_checks_<name> give the rest.
+include(${CMAKE_CURRENT_LIST_DIR}/package_writers.cmake)
 set(package_kinds)
-set(package_files)
+function(package_format name file)
+  cmake_parse_arguments(PARSE_ARGV 2 format "" "" CHECKS)
+  if(NOT format_CHECKS)
+    message(FATAL_ERROR "The package format ${name} has no check: name its tests (CHECKS).")
+  endif()
+  if(NOT COMMAND write_${name})
+    message(FATAL_ERROR "The package format ${name} has no writer: define write_${name}() "
+                        "in cmake/package_writers.cmake.")
+  endif()
+  set(package_kinds ${package_kinds} ${name} PARENT_SCOPE)
+  set(package_file_${name} ${PROJECT_BINARY_DIR}/${file} PARENT_SCOPE)
+  set(package_checks_${name} ${format_CHECKS} PARENT_SCOPE)
+endfunction()
+
 if(WIN32)
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     set(package_system win64)
@@ -37,12 +57,10 @@ if(WIN32)
     set(package_system win32)
   endif()
   set(zip_folder ${package_name}-${PROJECT_VERSION}-${package_system})
-  list(APPEND package_kinds zip)
-  list(APPEND package_files ${PROJECT_BINARY_DIR}/${zip_folder}.zip)
+  package_format(zip ${zip_folder}.zip CHECKS zip)
 else()
   set(tgz_folder ${package_name}-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME})
-  list(APPEND package_kinds tgz)
-  list(APPEND package_files ${PROJECT_BINARY_DIR}/${tgz_folder}.tar.gz)
+  package_format(tgz ${tgz_folder}.tar.gz CHECKS tgz)
   # The .deb where dpkg's tools are at hand: its architecture, and the
   # libraries the program needs as dependencies.
   if(DPKG AND DPKG_DEB AND DPKG_SHLIBDEPS)
@@ -51,8 +69,7 @@ else()
                     OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
     set(deb_file ${debian_package}_${PROJECT_VERSION}_${debian_architecture}.deb)
     debian_lines(debian_description "${package_description}")
-    list(APPEND package_kinds deb)
-    list(APPEND package_files ${PROJECT_BINARY_DIR}/${deb_file})
+    package_format(deb ${deb_file} CHECKS deb lintian)
   else()
     string(CONCAT deb_left_out "The packages leave out the .deb: it needs dpkg, dpkg-deb and "
                   "dpkg-shlibdeps (Debian package dpkg-dev).")
@@ -64,33 +81,37 @@ else()
   endif()
 endif()
 
-# What write_packages.cmake and write_source_release.cmake are to write.
+# What write_packages.cmake and write_source_release.cmake are handed, each
+# setting once, as release_<name>: a script that reads one not handed on
+# here stops with an error that names it (check_handed_on()).
 set(release_settings ${PROJECT_BINARY_DIR}/release_settings.cmake)
-string(REPLACE ";" " " package_kinds_text "${package_kinds}")
-file(CONFIGURE OUTPUT ${release_settings} @ONLY CONTENT [[
-# Made by release.cmake: what this build releases, and the tools it takes.
-set(source_dir [=[@PROJECT_SOURCE_DIR@]=])
-set(binary_dir [=[@PROJECT_BINARY_DIR@]=])
-set(name [=[@PROJECT_NAME@]=])
-set(version [=[@PROJECT_VERSION@]=])
-set(epoch [=[@source_date_epoch@]=])
-set(git [=[@GIT_EXECUTABLE@]=])
-set(tar [=[@TAR@]=])
-set(gzip [=[@GZIP@]=])
-set(zip [=[@ZIP@]=])
-set(strip [=[@CMAKE_STRIP@]=])
-set(kinds @package_kinds_text@)
-set(zip_folder [=[@zip_folder@]=])
-set(tgz_folder [=[@tgz_folder@]=])
-set(deb_file [=[@deb_file@]=])
-set(dpkg_deb [=[@DPKG_DEB@]=])
-set(dpkg_shlibdeps [=[@DPKG_SHLIBDEPS@]=])
-set(debian_package [=[@debian_package@]=])
-set(debian_architecture [=[@debian_architecture@]=])
-set(debian_maintainer [=[@debian_maintainer@]=])
-set(summary [=[@package_summary@]=])
-set(debian_description [=[@debian_description@]=])
-]])
+set(handed_on "# Made by release.cmake: what this build releases, and the tools it takes.\n")
+function(hand_on name value)
+  string(APPEND handed_on "set(release_${name} [=[${value}]=])\n")
+  set(handed_on "${handed_on}" PARENT_SCOPE)
+endfunction()
+hand_on(source_dir "${PROJECT_SOURCE_DIR}")
+hand_on(binary_dir "${PROJECT_BINARY_DIR}")
+hand_on(name "${PROJECT_NAME}")
+hand_on(version "${PROJECT_VERSION}")
+hand_on(epoch "${source_date_epoch}")
+hand_on(kinds "${package_kinds}")
+hand_on(git "${GIT_EXECUTABLE}")
+hand_on(tar "${TAR}")
+hand_on(gzip "${GZIP}")
+hand_on(zip "${ZIP}")
+hand_on(strip "${CMAKE_STRIP}")
+hand_on(zip_folder "${zip_folder}")
+hand_on(tgz_folder "${tgz_folder}")
+hand_on(deb_file "${deb_file}")
+hand_on(dpkg_deb "${DPKG_DEB}")
+hand_on(dpkg_shlibdeps "${DPKG_SHLIBDEPS}")
+hand_on(debian_package "${debian_package}")
+hand_on(debian_architecture "${debian_architecture}")
+hand_on(debian_maintainer "${debian_maintainer}")
+hand_on(summary "${package_summary}")
+hand_on(debian_description "${debian_description}")
+file(CONFIGURE OUTPUT ${release_settings} CONTENT "${handed_on}")
 
 set(left_out_note)
 if(deb_left_out)

@@ -1,16 +1,17 @@
 #!/bin/sh
-# The packages, their checksum files, both Windows programs and the source
-# release, built twice from the commit checked out, must be the same bit for
-# bit, however a rebuilder's machine differs. The first build is a clone
-# built as it is. The second is another clone built with everything changed
-# at once that can be changed here: the folder it is built in, the umask
-# (077, the strictest a builder may have), the time zone
-# (Pacific/Kiritimati, UTC+14), the locale (Russian), the number of jobs
-# (1), the clock (400 days on, with faketime), the file
-# system (tmpfs), and, run as root, the user and group (nobody) and the
-# order in which the file system lists a folder (shuffled by disorderfs,
-# where FUSE works). What cannot be changed here is said, not hidden. Where
-# files differ, diffoscope (Debian package diffoscope-minimal) shows how.
+# The packages (those each build lists in its packages.txt), their checksum
+# files, both Windows programs and the source release, built twice from the
+# commit checked out, must be the same bit for bit, however a rebuilder's
+# machine differs. The first build is a clone built as it is. The second is
+# another clone built with everything changed at once that can be changed
+# here: the folder it is built in, the umask (077, the strictest a builder
+# may have), the time zone (Pacific/Kiritimati, UTC+14), the locale
+# (Russian), the number of jobs (1), the clock (400 days on, with
+# faketime), the file system (tmpfs), and, run as root, the user and
+# group (nobody) and the order in which the file system lists a folder
+# (shuffled by disorderfs, where FUSE works). What cannot be changed here
+# is said, not hidden. Where files differ, diffoscope (Debian package
+# diffoscope-minimal) shows how.
 #
 # Then the distcheck: the first build's source release, unpacked in a fresh
 # folder without git (inside another git repository, whose time it must not
@@ -63,9 +64,17 @@ case ${DEBEMAIL:-} in
 esac
 
 presets="package package-windows package-windows-x86"
-made="package/list-transform_*_*.deb package/list_transform-*-Linux.tar.gz
-      package-windows/list_transform-*-win64.zip package-windows/list_transform.exe
-      package-windows-x86/list_transform-*-win32.zip package-windows-x86/list_transform.exe"
+
+# What the build in $1 made: the packages that each preset's build lists in
+# its packages.txt, and both Windows programs.
+made() {
+  for preset in $presets; do
+    list=$1/build/$preset/packages.txt
+    [ -s "$list" ] || fail "$list: the build says it made no packages"
+    sed "s|^|$preset/|" "$list"
+  done
+  echo package-windows/list_transform.exe package-windows-x86/list_transform.exe
+}
 
 # Builds the packages in the source folder $1 (and the source release if $2
 # is "release"), with what follows as the command to build under; the log
@@ -86,6 +95,12 @@ build() {
 status=0
 compare() {
   [ "$2" = "$built" ] || fail "compared $2, not the build just made, $built"
+  for preset in $presets; do
+    cmp -s "$1/build/$preset/packages.txt" "$2/build/$preset/packages.txt" || {
+      echo "  the packages made differ: $2/build/$preset/packages.txt"
+      status=1
+    }
+  done
   set -f # the globs are for compare_builds.sh to expand
   # shellcheck disable=SC2086 # one word each
   sh "$here/support/compare_builds.sh" "$1" "$2" $3 || status=1
@@ -155,7 +170,7 @@ echo "The second build, the same as the first? $changed:"
 # shellcheck disable=SC2086 # the commands' words
 build "$second" release $as env HOME="$home" TZ=Pacific/Kiritimati LC_ALL="$locale" \
   CMAKE_BUILD_PARALLEL_LEVEL=1 $clock sh -c 'umask 077 && exec "$@"' umask
-compare "$scratch/first" "$second" "$made source-release/list_transform-*.tar.gz"
+compare "$scratch/first" "$second" "$(made "$scratch/first") source-release/list_transform-*.tar.gz"
 
 # The distcheck, in a git repository of another time that holds the
 # unpacked release.
@@ -174,7 +189,7 @@ echo "The distcheck, in $unpacked, from $(basename "$1")"
 echo "the test suite of the source release passed"
 build "$unpacked" packages
 echo "its packages, the same as the first build's?"
-compare "$scratch/first" "$unpacked" "$made"
+compare "$scratch/first" "$unpacked" "$(made "$scratch/first")"
 
 # The tarball a forge makes of the commit with git archive, unpacked
 # beside it: the packages built from it, without git, are the same too.
@@ -184,7 +199,7 @@ git -C "$scratch/first" archive --format=tar HEAD | tar -x -C "$forge" ||
   fail "cannot make the commit's git archive"
 build "$forge" packages
 echo "the packages of the commit's git archive, the same as the first build's?"
-compare "$scratch/first" "$forge" "$made"
+compare "$scratch/first" "$forge" "$(made "$scratch/first")"
 
 # A SOURCE_DATE_EPOCH that the caller sets is the time of everything in the
 # .deb, and the time that the source release carries and is dated by.

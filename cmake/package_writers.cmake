@@ -1,0 +1,125 @@
+# What makes each package format of the table in release.cmake: write_<name>
+# writes the package into the build folder with its checksum file, from
+# what cmake --install puts in place. Nothing in them depends on who builds
+# them or where: every file is staged by cmake --install, given the modes
+# u=rwX,go=rX and the time epoch, and archived by tools told the owners
+# (root), the order (by name) and the time zone (UTC). They read the
+# settings release.cmake hands on (release_<name>), and are run by
+# write_packages.cmake; release.cmake includes this file only to see that
+# each format has its writer.
+include_guard(GLOBAL)
+
+# Installs the components into destdir under prefix, as cmake --install
+# does, stripped; the Linux program also loses the sections that stripping
+# leaves and nobody running it needs, as Debian's dh_strip has it (.comment
+# names the compilers; .note is empty).
+function(stage destdir prefix)
+  foreach(component IN LISTS ARGN)
+    execute_or_fail(${CMAKE_COMMAND} -E env DESTDIR=${destdir} ${CMAKE_COMMAND} --install
+                    ${release_binary_dir} --prefix ${prefix} --component ${component} --strip OUTPUT_QUIET)
+  endforeach()
+  set(program ${destdir}${prefix}/bin/list_transform)
+  if(EXISTS ${program})
+    execute_or_fail(${release_strip} --remove-section=.comment --remove-section=.note ${program})
+  endif()
+endfunction()
+
+# The entries of tree, relative to it, in byte order.
+function(entries tree out)
+  file(GLOB_RECURSE found LIST_DIRECTORIES true RELATIVE ${tree} ${tree}/*)
+  list(SORT found)
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# Writes the package's checksum file, and notes the package as made.
+function(checksum package)
+  write_checksum(${package})
+  get_filename_component(file ${package} NAME)
+  set_property(GLOBAL APPEND PROPERTY packages_made ${file})
+  message(STATUS "Package: ${package}")
+endfunction()
+
+# The zip: the Windows program, its read-me and the licence, under one folder.
+function(write_zip)
+  set(tree ${work}/zip)
+  stage("" ${tree}/${release_zip_folder} Unspecified)
+  settle(${tree})
+  entries(${tree} names)
+  string(REPLACE ";" "\n" names "${names}")
+  file(WRITE ${work}/zip.list "${names}\n")
+  set(package ${release_binary_dir}/${release_zip_folder}.zip)
+  file(REMOVE ${package})
+  # -X leaves out the owners and the extra time stamps; the DOS times it
+  # keeps are local time, hence UTC.
+  execute_or_fail(${CMAKE_COMMAND} -E env TZ=UTC ${release_zip} -X -9 -q ${package} -@
+                  INPUT_FILE ${work}/zip.list WORKING_DIRECTORY ${tree})
+  checksum(${package})
+endfunction()
+
+# The .tar.gz: the Linux program, its manual page and the licence.
+function(write_tgz)
+  set(tree ${work}/tgz)
+  stage("" ${tree}/${release_tgz_folder} Unspecified licence)
+  settle(${tree})
+  set(package ${release_binary_dir}/${release_tgz_folder}.tar.gz)
+  write_tarball(${tree} ${release_tgz_folder} ${package})
+  checksum(${package})
+endfunction()
+
+# The .deb, as Debian's own tools would make it.
+function(write_deb)
+  if("${release_debian_maintainer}" STREQUAL "")
+    message(FATAL_ERROR
+      "The .deb needs a maintainer, as whoever builds it: set DEBFULLNAME to your name "
+      "and DEBEMAIL to your e-mail address, as Debian's own tools take them, and "
+      "configure again (or set LIST_TRANSFORM_DEBIAN_MAINTAINER to \"Name <address>\").")
+  endif()
+  # Staged where Debian's tools look for a package's files: its DEBIAN
+  # folder in debian/<package>, beside the debian/control that names it.
+  set(tree ${work}/deb/debian/${release_debian_package})
+  stage(${tree} /usr Unspecified debian)
+  file(MAKE_DIRECTORY ${tree}/DEBIAN)
+  file(WRITE ${work}/deb/debian/control
+       "Source: ${release_debian_package}\n\nPackage: ${release_debian_package}\nArchitecture: any\n")
+
+  # The libraries the program needs, as dpkg-shlibdeps names them.
+  execute_process(COMMAND ${release_dpkg_shlibdeps} -O debian/${release_debian_package}/usr/bin/list_transform
+                  WORKING_DIRECTORY ${work}/deb OUTPUT_VARIABLE substvars
+                  COMMAND_ERROR_IS_FATAL ANY)
+  string(REGEX MATCH "shlibs:Depends=([^\n]*)" found "${substvars}")
+  set(depends "${CMAKE_MATCH_1}")
+
+  # Installed-Size as dpkg-gencontrol counts it: each file in KiB, rounded
+  # up, and 1 for each folder, whatever the file system says folders take.
+  entries(${tree} names)
+  set(size 1)
+  set(md5sums "")
+  foreach(name IN LISTS names)
+    if(IS_DIRECTORY ${tree}/${name})
+      math(EXPR size "${size} + 1")
+    else()
+      file(SIZE ${tree}/${name} bytes)
+      math(EXPR size "${size} + (${bytes} + 1023) / 1024")
+      file(MD5 ${tree}/${name} md5)
+      string(APPEND md5sums "${md5}  ${name}\n")
+    endif()
+  endforeach()
+
+  # The description's lines come as the field's (debian_lines()).
+  file(WRITE ${tree}/DEBIAN/control
+       "Package: ${release_debian_package}\n"
+       "Version: ${release_version}\n"
+       "Architecture: ${release_debian_architecture}\n"
+       "Maintainer: ${release_debian_maintainer}\n"
+       "Installed-Size: ${size}\n"
+       "Depends: ${depends}\n"
+       "Section: education\n"
+       "Priority: optional\n"
+       "Description: ${release_summary}\n"
+       "${release_debian_description}\n")
+  file(WRITE ${tree}/DEBIAN/md5sums "${md5sums}")
+  settle(${tree})
+  set(package ${release_binary_dir}/${release_deb_file})
+  execute_or_fail(${release_dpkg_deb} --root-owner-group --build ${tree} ${package} OUTPUT_QUIET)
+  checksum(${package})
+endfunction()
