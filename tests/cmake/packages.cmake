@@ -28,11 +28,13 @@ function(package_check_lintian package)
              COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/lintian_test.sh ${LINTIAN} ${package})
 endfunction()
 
+# Each format's checks, from the table.
 foreach(kind IN LISTS package_kinds)
   foreach(check IN LISTS package_checks_${kind})
     if(NOT COMMAND package_check_${check})
       message(FATAL_ERROR "The package format ${kind} names the check ${check}, which has no "
-                          "test: define package_check_${check}() in ${CMAKE_CURRENT_LIST_FILE}.")
+                          "test: define package_check_${check}() in ${CMAKE_CURRENT_LIST_FILE}, "
+                          "beside the others, above the loop that calls them.")
     endif()
     cmake_language(CALL package_check_${check} ${package_file_${kind}})
   endforeach()
