@@ -280,11 +280,17 @@ sleep_call find_the_sleep()
             return {-1, "", "the program did not start"};
         }
         read_screen(t.master, with_crlf(expected_output).size(), patience);
+        // The waiting mode first, then the same call read while it is
+        // asleep before and after: a call read alone may be one that
+        // strace held it at a moment before.
         const bool blocked = within_patience([&] {
             termios now{};
+            if (tcgetattr(t.slave, &now) != 0 || !waiting_mode(now) || state_of(t.program) != 'S') {
+                return false;
+            }
             found.number = call_of(t.program);
-            return state_of(t.program) == 'S' && found.number >= 0 &&
-                   tcgetattr(t.slave, &now) == 0 && waiting_mode(now);
+            return found.number >= 0 && state_of(t.program) == 'S' &&
+                   call_of(t.program) == found.number;
         });
         if (!blocked) {
             return {-1, "",
