@@ -123,3 +123,70 @@ function(write_deb)
   execute_or_fail(${release_dpkg_deb} --root-owner-group --build ${tree} ${package} OUTPUT_QUIET)
   checksum(${package})
 endfunction()
+
+# The .rpm, as rpmbuild makes it from the staged files, for the
+# distributions that install RPM packages: the program, the manual page and
+# the licence where they put them, its dependencies found by rpm itself
+# from the program. rpmbuild is told everything that would vary: no build
+# host or time of its own (SOURCE_DATE_EPOCH is both the build time and the
+# latest time of a file), root as every file's owner, one compression, no
+# build-id links, none of its own post-install steps (the files are
+# stripped and compressed already), and no macros from the builder's home.
+function(write_rpm)
+  if("${release_debian_maintainer}" STREQUAL "")
+    message(FATAL_ERROR
+      "The .rpm's changelog needs its packager, as whoever builds it: set DEBFULLNAME to "
+      "your name and DEBEMAIL to your e-mail address, and configure again (or set "
+      "LIST_TRANSFORM_DEBIAN_MAINTAINER to \"Name <address>\").")
+  endif()
+  set(top ${work}/rpm)
+  set(tree ${top}/staged)
+  stage(${tree} /usr Unspecified)
+  file(MAKE_DIRECTORY ${tree}/usr/share/licenses/${release_name})
+  file(COPY_FILE ${release_source_dir}/LICENSE ${tree}/usr/share/licenses/${release_name}/LICENSE)
+  settle(${tree})
+  # The summary as a sentence starts, as RPM's tools expect it.
+  string(SUBSTRING "${release_summary}" 0 1 first)
+  string(SUBSTRING "${release_summary}" 1 -1 rest)
+  string(TOUPPER "${first}" first)
+  string(TIMESTAMP date "%a %b %d %Y" UTC) # SOURCE_DATE_EPOCH's day
+  file(WRITE ${top}/${release_name}.spec
+       "Name: ${release_name}\n"
+       "Version: ${release_version}\n"
+       "Release: ${release_rpm_release}\n"
+       "Summary: ${first}${rest}\n"
+       "License: MIT\n"
+       "Group: Development/Languages\n"
+       "Packager: ${release_debian_maintainer}\n"
+       "\n"
+       "%description\n"
+       "${release_description}\n"
+       "\n"
+       "%install\n"
+       "cp -pR ${tree}/. %{buildroot}/\n"
+       "\n"
+       "%files\n"
+       "%defattr(-,root,root,-)\n"
+       "%{_bindir}/list_transform\n"
+       "%{_mandir}/man1/list_transform.1.gz\n"
+       "%dir %{_defaultlicensedir}/${release_name}\n"
+       "%license %{_defaultlicensedir}/${release_name}/LICENSE\n"
+       "\n"
+       "%changelog\n"
+       "* ${date} ${release_debian_maintainer} - ${release_version}-${release_rpm_release}\n"
+       "- Release ${release_version}.\n")
+  execute_or_fail(${CMAKE_COMMAND} -E env HOME=${top} TZ=UTC LC_ALL=C ${release_rpmbuild} -bb
+                  --quiet --define "_topdir ${top}" --define "_buildhost reproducible"
+                  --define "use_source_date_epoch_as_buildtime 1"
+                  --define "clamp_mtime_to_source_date_epoch 1"
+                  --define "_binary_payload w9.gzdio" --define "_build_id_links none"
+                  --define "debug_package %{nil}" --define "__os_install_post %{nil}"
+                  ${top}/${release_name}.spec OUTPUT_QUIET)
+  file(GLOB made ${top}/RPMS/*/${release_rpm_file})
+  if(NOT made)
+    message(FATAL_ERROR "rpmbuild made no ${release_rpm_file} in ${top}/RPMS")
+  endif()
+  set(package ${release_binary_dir}/${release_rpm_file})
+  file(COPY_FILE ${made} ${package})
+  checksum(${package})
+endfunction()

@@ -79,6 +79,21 @@ else()
       message(STATUS "${deb_left_out}")
     endif()
   endif()
+  # The .rpm where rpm's tools are at hand, for the distributions that
+  # install RPM packages: named for the architecture rpm builds for.
+  if(RPM AND RPMBUILD)
+    execute_process(COMMAND ${RPM} --eval %{_arch} OUTPUT_VARIABLE rpm_architecture
+                    OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    set(rpm_release 1)
+    set(rpm_file ${package_name}-${PROJECT_VERSION}-${rpm_release}.${rpm_architecture}.rpm)
+    package_format(rpm ${rpm_file} CHECKS rpm rpmlint)
+  else()
+    string(CONCAT rpm_left_out "The packages leave out the .rpm: it needs rpm and rpmbuild "
+                  "(Debian package rpm).")
+    if(LIST_TRANSFORM_PACKAGE_TESTS)
+      message(STATUS "${rpm_left_out}")
+    endif()
+  endif()
 endif()
 
 # What write_packages.cmake and write_source_release.cmake are handed, each
@@ -111,12 +126,18 @@ hand_on(debian_architecture "${debian_architecture}")
 hand_on(debian_maintainer "${debian_maintainer}")
 hand_on(summary "${package_summary}")
 hand_on(debian_description "${debian_description}")
+hand_on(description "${package_description}")
+hand_on(rpmbuild "${RPMBUILD}")
+hand_on(rpm_file "${rpm_file}")
+hand_on(rpm_release "${rpm_release}")
 file(CONFIGURE OUTPUT ${release_settings} CONTENT "${handed_on}")
 
 set(left_out_note)
-if(deb_left_out)
-  set(left_out_note COMMAND ${CMAKE_COMMAND} -E echo "${deb_left_out}")
-endif()
+foreach(note IN ITEMS "${deb_left_out}" "${rpm_left_out}")
+  if(note)
+    list(APPEND left_out_note COMMAND ${CMAKE_COMMAND} -E echo "${note}")
+  endif()
+endforeach()
 add_custom_target(packages ${left_out_note}
                   COMMAND ${CMAKE_COMMAND} -D settings=${release_settings}
                           -P ${CMAKE_CURRENT_LIST_DIR}/write_packages.cmake

@@ -1,6 +1,6 @@
 # The tools the build runs to make what it ships, found once: git for the
 # time stamps and the source release, tar, gzip and zip for the archives,
-# dpkg's own for the .deb.
+# dpkg's own for the .deb, rpm's for the .rpm.
 include_guard(GLOBAL)
 
 find_package(Git QUIET)
@@ -10,6 +10,8 @@ find_program(ZIP zip)
 find_program(DPKG dpkg)
 find_program(DPKG_DEB dpkg-deb)
 find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
+find_program(RPM rpm)
+find_program(RPMBUILD rpmbuild)
 
 # Adds the target given, which writes file.gz beside file, gzipped as Debian
 # policy asks of manual pages and changelogs (best compression, no name or

@@ -9,6 +9,11 @@
 #   package_test.sh tgz PACKAGE EXPECTED
 #     unpacked, the program (stripped, hardened), its manual page and the
 #     licence where cmake --install puts them
+#   package_test.sh rpm PACKAGE EXPECTED RPM
+#     listed by rpm -qlp, the libraries it needs found by rpm; installed
+#     with RPM into a root folder of the test's own (without the
+#     dependencies, which that root lacks), run, its manual page found,
+#     then erased without a trace
 #   package_test.sh deb PACKAGE EXPECTED
 #     installed into a root folder of the test's own, with this machine's
 #     package database, so that its dependencies are checked against what
@@ -242,6 +247,49 @@ deb)
   dpkg -P "$name"
   left=$(cd "$root" && find . -path ./var -prune -o ! -name . -print)
   [ -z "$left" ] || fail "left behind by the purge: $left"
+  ;;
+rpm)
+  rpm=$1
+  version=$(basename "$package" | sed -n 's/^list_transform-\(.*\)-[0-9]*\.[^.]*\.rpm$/\1/p')
+  # What it holds, where INSTALL.md says, and nothing else.
+  listed=$("$rpm" -qlp "$package" | tr '\n' ' ') || fail "cannot read $package"
+  holds="/usr/bin/list_transform /usr/share/licenses/list_transform /usr/share/licenses/list_transform/LICENSE /usr/share/man/man1/list_transform.1.gz "
+  [ "$listed" = "$holds" ] || fail "it holds $listed, not $holds"
+  "$rpm" -qlvp "$package" | awk '{print $1, $9 ($1 ~ /^d/ ? "/" : "")}' | check_modes
+  # The libraries it needs, as rpm found them in the program.
+  requires=$("$rpm" -qp --requires "$package")
+  for library in 'libc.so.6()' 'libstdc++.so.6()'; do
+    echo "$requires" | grep -Fq "$library" || fail "it does not require $library: $requires"
+  done
+  "$rpm" -qp --changelog "$package" | grep -qx -- "- Release $version." ||
+    fail "no changelog entry for $version"
+
+  # Installed into a root of its own, which has no C library, hence
+  # --nodeps; run, its manual page found, then erased without a trace.
+  root=$scratch/root
+  mkdir "$root"
+  rpm() {
+    HOME=$scratch command "$rpm" --root="$root" --dbpath=/rpmdb "$@" >"$scratch/log" 2>&1 ||
+      { cat "$scratch/log"; fail "rpm $*"; }
+  }
+  rpm --initdb
+  rpm -i --nodeps "$package"
+  check_run 1251_866 "$root/usr/bin/list_transform"
+  check_stripped "$root/usr/bin/list_transform"
+  rejects check_stripped "$built/list_transform"
+  sh "$here/hardening_test.sh" elf-program readelf "$root/usr/bin/list_transform" ||
+    fail "the packaged program is not hardened"
+  [ "$(man -M "$root/usr/share/man" -w list_transform)" = "$root/usr/share/man/man1/list_transform.1.gz" ] ||
+    fail "man -w found: $(man -M "$root/usr/share/man" -w list_transform 2>&1)"
+  gzip -dc "$root/usr/share/man/man1/list_transform.1.gz" >"$scratch/page"
+  check_filled "$scratch/page"
+  check_page_version "$scratch/page" "$version"
+  check_licence "$root/usr/share/licenses/list_transform/LICENSE"
+  rpm -e list_transform
+  # What the root holds but for the database and the folders rpm made for
+  # the files, which a real system's own packages hold.
+  left=$(cd "$root" && find . -path ./rpmdb -prune -o ! -type d -print -o -name list_transform -print)
+  [ -z "$left" ] || fail "left behind by the erase: $left"
   ;;
 *)
   fail "no such kind"

@@ -1,10 +1,12 @@
 # The packages proved as a user would use them, once the packages target
 # has made them in the build folder: each check that a format of the table
 # in release.cmake names is package_check_<check>, given the package's
-# file. The .tar.gz and the .deb on Linux, the .deb also by lintian; the
-# ZIP under Wine.
+# file. The .tar.gz, the .deb and the .rpm on Linux, the .deb also by
+# lintian and the .rpm by rpmlint; the ZIP under Wine.
 include(${PROJECT_SOURCE_DIR}/cmake/release.cmake)
 suite_tool(LINTIAN lintian lintian)
+suite_tool(RPMLINT rpmlint rpmlint)
+suite_tool(RPM rpm rpm)
 set(package_test sh ${CMAKE_CURRENT_SOURCE_DIR}/package_test.sh)
 
 function(package_check_zip package)
@@ -28,6 +30,17 @@ function(package_check_lintian package)
              COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/lintian_test.sh ${LINTIAN} ${package})
 endfunction()
 
+function(package_check_rpm package)
+  suite_test(NAME package_rpm NEEDS programs RPM
+             COMMAND ${package_test} rpm ${package} ${expected} ${RPM})
+endfunction()
+
+# The RPM world's own checks of the .rpm: no error may be found.
+function(package_check_rpmlint package)
+  suite_test(NAME package_rpmlint NEEDS RPMLINT
+             COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/rpmlint_test.sh ${RPMLINT} ${RPMBUILD} ${package})
+endfunction()
+
 # Each format's checks, from the table.
 foreach(kind IN LISTS package_kinds)
   foreach(check IN LISTS package_checks_${kind})
@@ -44,4 +57,10 @@ if(NOT WIN32 AND NOT "deb" IN_LIST package_kinds)
   set(why "the .deb is not made: needs dpkg, dpkg-deb and dpkg-shlibdeps (Debian package dpkg-dev)")
   suite_left_out(package_deb "${why}")
   suite_left_out(package_lintian "${why}")
+endif()
+# Nor one without rpm's.
+if(NOT WIN32 AND NOT "rpm" IN_LIST package_kinds)
+  set(why "the .rpm is not made: needs rpm and rpmbuild (Debian package rpm)")
+  suite_left_out(package_rpm "${why}")
+  suite_left_out(package_rpmlint "${why}")
 endif()
