@@ -167,7 +167,7 @@ run_record drive(terminal& t, const user& u = {})
                 tcsetattr(t.slave, TCSANOW, &expected);
                 tcgetattr(t.slave, &expected);
             } else if (describe(t.at_stop->left) != describe(t.found)) {
-                r.faults.push_back(std::string("stopped by SIG") + sigabbrev_np(t.at_stop->signal) +
+                r.faults.push_back("stopped by " + signal_name(t.at_stop->signal) +
                                    " with the terminal " + describe(t.at_stop->left));
             }
             t.fg();
@@ -208,7 +208,7 @@ std::string verdict(const run_record& r, const std::vector<int>& events, int key
     };
     for (const int s : r.stops) {
         if (!sent(s)) {
-            faults.push_back(std::string("stopped by SIG") + sigabbrev_np(s) + ", never sent");
+            faults.push_back("stopped by " + signal_name(s) + ", never sent");
         }
     }
     if (r.stops.size() > stop_signals) {
@@ -220,7 +220,7 @@ std::string verdict(const run_record& r, const std::vector<int>& events, int key
     if (r.status >= 0 && WIFSIGNALED(r.status)) {
         const int s = WTERMSIG(r.status);
         if (!is_ending(s) || !sent(s)) {
-            faults.push_back(std::string("ended by SIG") + sigabbrev_np(s) + ", never sent");
+            faults.push_back("ended by " + signal_name(s) + ", never sent");
         }
     } else if (r.status >= 0 && WIFEXITED(r.status)) {
         if (WEXITSTATUS(r.status) != 0) {

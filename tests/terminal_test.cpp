@@ -357,9 +357,9 @@ const char* name_of(settings_are s)
     }
 }
 
-std::string signal_name(int s)
+std::string any_or(int s)
 {
-    return s == 0 ? "any signal" : std::string("SIG") + sigabbrev_np(s);
+    return s == 0 ? "any signal" : signal_name(s);
 }
 
 std::string describe(const step& s)
@@ -373,13 +373,13 @@ std::string describe(const step& s)
     case verb::types:
         return "types " + visible(s.keys);
     case verb::sends:
-        return "sends " + signal_name(s.signal);
+        return "sends " + any_or(s.signal);
     case verb::sends_wrapper:
-        return "sends the wrapper " + signal_name(s.signal);
+        return "sends the wrapper " + any_or(s.signal);
     case verb::stopping:
         return "stops, the terminal not yet taken";
     case verb::stopped:
-        return "stopped by " + signal_name(s.signal) + left;
+        return "stopped by " + any_or(s.signal) + left;
     case verb::program_stopped:
         return "the program stopped" + left;
     case verb::takes_terminal:
@@ -395,7 +395,7 @@ std::string describe(const step& s)
     case verb::exits:
         return "exits " + std::to_string(s.code) + left;
     case verb::killed:
-        return "killed by " + signal_name(s.signal) + left;
+        return "killed by " + any_or(s.signal) + left;
     case verb::nothing_echoed:
         return "nothing echoed";
     }
@@ -623,8 +623,9 @@ std::vector<story> endings()
     for (const auto& [name, signal] : ending_signals) {
         rows.push_back({name, {}, join({at_the_wait, {sends(signal), killed(signal, as_found)}})});
     }
-    for (const int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
-        const std::string name = "background_sig" + std::string(sigabbrev_np(signal));
+    for (const auto& [name, signal] :
+         {std::pair{"background_sigterm", SIGTERM}, std::pair{"background_sighup", SIGHUP},
+          std::pair{"background_sigint", SIGINT}, std::pair{"background_sigquit", SIGQUIT}}) {
         rows.push_back({name,
                         {.background = true},
                         {stopped(SIGTTOU, as_found), sends(signal), sends(SIGCONT),

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -631,6 +632,15 @@ std::string emulation()
     const bool native = true; // not known: every test runs
 #endif
     return native ? "" : std::string(code) + " code on an " + kernel + " kernel";
+}
+
+std::string signal_name(int s)
+{
+    if (s >= SIGRTMIN && s <= SIGRTMAX) {
+        return "SIGRTMIN+" + std::to_string(s - SIGRTMIN);
+    }
+    const char* name = sigabbrev_np(s);
+    return name != nullptr ? std::string("SIG") + name : "signal " + std::to_string(s);
 }
 
 bool signal_pending(pid_t pid)

@@ -162,6 +162,9 @@ char state_of(pid_t pid);
 // the emulator passes through; uname() reports the emulated one.
 std::string emulation();
 
+// The signal's name, as SIGTERM or SIGRTMIN+3.
+std::string signal_name(int s);
+
 // A signal has come to the process that it has yet to take.
 bool signal_pending(pid_t pid);
 // The system call the process is in or held at, or -1 if it is in none.
