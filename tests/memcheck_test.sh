@@ -4,7 +4,9 @@
 # allocation fails (FAIL_ALLOCATION=n), and it is run for n = 1, 2, ... until
 # a run completes: every run that ends for want of memory (exit 1) must be
 # as clean as the whole run, and at least one must, or PROGRAM is not that
-# build. A failing run's report is shown.
+# build. A failing run's report is shown, and what valgrind itself said.
+# Where valgrind cannot run at all (it has no support for this CPU, as
+# under an emulator), the test says so and is not run.
 # Usage: memcheck_test.sh whole|every-allocation PROGRAM VALGRIND [OPTION...]
 set -u
 mode=$1 program=$2
@@ -12,11 +14,23 @@ shift 2
 . "$(dirname "$0")/support/script_setup.sh"
 log=$scratch/log
 
+# valgrind's own words: its log, then what it wrote itself.
+said() {
+  [ -f "$log" ] && cat "$log"
+  cat "$scratch/err"
+}
+
+if ! "$@" --log-file="$log" true >/dev/null 2>"$scratch/err"; then
+  echo "not run: valgrind cannot run here: $(said | grep -v '^==[0-9]*== *$' | head -n 3 | tr '\n' ' ')"
+  exit 0
+fi
+
 n=0
 while :; do
   [ "$mode" = every-allocation ] && n=$((n + 1))
+  rm -f "$log"
   printf x | FAIL_ALLOCATION=$n "$@" --error-exitcode=99 --log-file="$log" "$program" \
-    >/dev/null 2>&1
+    >/dev/null 2>"$scratch/err"
   status=$?
   case $mode:$status in
     whole:0)
@@ -37,6 +51,6 @@ while :; do
     *)
       echo "memcheck: exit status $status (FAIL_ALLOCATION=$n):" ;;
   esac
-  cat "$log"
+  said
   exit 1
 done
