@@ -2,13 +2,15 @@
 # The whole test suite built and run as a distribution builds it, on
 # another architecture: in a bare Debian 12 of that architecture made with
 # debootstrap --variant=minbase, from a clean clone of the commit checked
-# out, with cmake's Release build and ctest. i386 runs natively on an x86-64
-# kernel (under setarch, so that the build sees i686); arm64 runs under
-# qemu-user, which binfmt_misc hands its programs to (Debian packages
-# qemu-user-static and binfmt-support). What did not run is listed with
-# why; natively, that fails. Runs as root; needs the network to reach the
-# Debian archive (DEBIAN_MIRROR, deb.debian.org by default).
-# Usage: tests/chroot_suite.sh i386|arm64 [FOLDER]
+# out, with cmake's Release build and ctest. ARCH is any Debian
+# architecture: this machine's own and i386 on x86-64 (under setarch, so
+# that the build sees i686) run natively; any other under qemu-user, which
+# binfmt_misc hands its programs to (Debian packages qemu-user-static and
+# binfmt-support). What the suite builds and tests with is installed where
+# that architecture has it, and what is not is said. What did not run is
+# listed with why; natively, that fails. Runs as root; needs the network to
+# reach the Debian archive (DEBIAN_MIRROR, deb.debian.org by default).
+# Usage: tests/chroot_suite.sh ARCH [FOLDER]
 set -u
 arch=$1
 here=$(cd "$(dirname "$0")" && pwd)
@@ -23,26 +25,31 @@ trap 'unmount; rm -rf "$scratch"' EXIT
 
 [ "$(id -u)" = 0 ] || fail "needs root, for debootstrap and chroot"
 command -v debootstrap >/dev/null || fail "needs debootstrap (Debian package debootstrap)"
-case $arch in
-i386)
+command -v dpkg-architecture >/dev/null || fail "needs dpkg-architecture (Debian package dpkg-dev)"
+cpu=$(dpkg-architecture -a"$arch" -qDEB_HOST_GNU_CPU 2>/dev/null) || fail "no such Debian architecture"
+host=$(dpkg --print-architecture)
+run='' native=''
+if [ "$arch" = "$host" ]; then
+  native=yes
+elif [ "$arch" = i386 ] && [ "$host" = amd64 ]; then
   run=setarch\ i686 native=yes
-  ;;
-arm64)
-  run='' native=''
-  # The emulator, registered where the kernel has binfmt_misc.
+else
+  # The emulator, registered where the kernel has binfmt_misc, by qemu's
+  # name for the CPU.
+  case $cpu in
+  i?86) emulator=qemu-i386 ;;
+  powerpc64le) emulator=qemu-ppc64le ;;
+  *) emulator=qemu-$cpu ;;
+  esac
   [ -f /proc/sys/fs/binfmt_misc/status ] ||
     mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc ||
-    fail "cannot mount binfmt_misc, which runs arm64 programs through qemu-user"
+    fail "cannot mount binfmt_misc, which runs $arch programs through qemu-user"
   command -v update-binfmts >/dev/null ||
     fail "needs qemu-user-static and binfmt-support (Debian packages of those names)"
-  update-binfmts --enable qemu-aarch64 >/dev/null 2>&1
-  grep -qx enabled /proc/sys/fs/binfmt_misc/qemu-aarch64 2>/dev/null ||
-    fail "qemu-aarch64 is not registered with binfmt_misc (qemu-user-static, binfmt-support)"
-  ;;
-*)
-  fail "no such architecture: i386 or arm64"
-  ;;
-esac
+  update-binfmts --enable "$emulator" >/dev/null 2>&1
+  grep -qx enabled "/proc/sys/fs/binfmt_misc/$emulator" 2>/dev/null ||
+    fail "$emulator is not registered with binfmt_misc (qemu-user-static, binfmt-support)"
+fi
 
 # Runs a step in the chroot, its output to the log named, which is shown
 # if it fails.
@@ -72,9 +79,14 @@ mount -t devpts -o newinstance,ptmxmode=0666,mode=620 devpts "$root/dev/pts" &&
 rm -f "$root/dev/ptmx" && ln -s pts/ptmx "$root/dev/ptmx"
 
 # What the suite builds and tests with, as README names it, and the tools
-# of the tests that a plain build runs.
+# of the tests that a plain build runs, where the architecture has them.
 step packages "export DEBIAN_FRONTEND=noninteractive && apt-get update -q &&
-  apt-get install -y -q --no-install-recommends g++ cmake ninja-build libgtest-dev valgrind strace"
+  : >/tools && : >/missing && for p in valgrind strace; do
+    apt-cache show \$p >/dev/null 2>&1 && echo \$p >>/tools || echo \$p >>/missing
+  done &&
+  apt-get install -y -q --no-install-recommends g++ cmake ninja-build libgtest-dev \$(cat /tools)"
+[ ! -s "$root/missing" ] ||
+  echo "$arch: Debian 12 has no $(tr '\n' ' ' <"$root/missing")for $arch: the tests that need it are left out"
 git clone -q "$top" "$root/src" || fail "cannot clone $top"
 step build "cd /src && cmake -S . -B b -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build b"
 step tests "cd /src && ctest --test-dir b --output-on-failure -j 2"
