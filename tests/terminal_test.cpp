@@ -521,25 +521,19 @@ std::string carry_out(played& p, const step& s)
     return "no such step";
 }
 
-// qemu-user does not deliver to the program it runs the signals of a fault
-// (SIGILL, SIGBUS, SIGFPE, SIGSEGV) sent from elsewhere as a kernel does,
-// taking them for its own, nor the two highest real-time signals, which it
-// keeps to itself: under it, a story that sends one fails (or passes) by
-// chance.
-bool emulator_keeps(int s)
-{
-    return s == SIGILL || s == SIGBUS || s == SIGFPE || s == SIGSEGV || s == SIGRTMIN + 29 ||
-           s == SIGRTMIN + 30;
-}
-
 // Plays a story, step by step; the first step that goes wrong fails the
 // test, named with the story and the step, and ends it.
 void play(const story& s)
 {
     for (const step& each : s.steps) {
-        if (each.what == verb::sends && emulator_keeps(each.signal) && !emulation().empty()) {
-            GTEST_SKIP() << "an emulator does not deliver " << signal_name(each.signal)
-                         << " as a kernel does: " << emulation();
+        if (each.what != verb::sends) {
+            continue;
+        }
+        if (const std::string why = undelivered(each.signal); !why.empty()) {
+            GTEST_SKIP() << signal_name(each.signal)
+                         << " sent from elsewhere does not reach a program here as a kernel "
+                            "delivers it: "
+                         << why;
         }
     }
     terminal t(s.how);

@@ -614,24 +614,110 @@ char state_of(pid_t pid)
                                                                             : stat[after_name + 2];
 }
 
+namespace {
+
+// The file that /proc shows process pid running.
+std::string exe_of(pid_t pid)
+{
+    char path[4096];
+    const std::string link = "/proc/" + std::to_string(pid) + "/exe";
+    const ssize_t n = readlink(link.c_str(), path, sizeof path);
+    return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
+}
+
+// Where a child can read it within patience, what it writes to a pipe
+// before it ends.
+std::string from_child(const std::function<std::string()>& child_writes)
+{
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) {
+        return "";
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        const std::string said = child_writes();
+        send(ends[1], said.data(), said.size());
+        _exit(0);
+    }
+    close(ends[1]);
+    std::string said;
+    char c = 0;
+    while (read_within(ends[0], &c, 1, patience)) {
+        said += c;
+    }
+    close(ends[0]);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    return said;
+}
+
+} // namespace
+
 std::string emulation()
 {
-    std::ifstream in("/proc/sys/kernel/arch");
-    std::string kernel;
-    if (!(in >> kernel)) {
-        return ""; // not known: taken as native
+    // The emulator answers for /proc/self/exe with the program it runs, but
+    // the kernel, asked by another process, names what it really runs.
+    static const std::string emulator = [] {
+        const pid_t self = getpid();
+        const std::string seen = from_child([self] { return exe_of(self); });
+        return seen.empty() || seen == exe_of(self) ? std::string() : seen;
+    }();
+    return emulator;
+}
+
+std::string undelivered(int s)
+{
+    if ((s == SIGILL || s == SIGBUS || s == SIGFPE || s == SIGSEGV) && !emulation().empty()) {
+        return "an emulator takes a fault signal from elsewhere for a fault of its own (" +
+               emulation() + ")";
     }
-#if defined(__x86_64__) || defined(__i386__)
-    const char* code = "x86";
-    const bool native = kernel == "x86_64" || kernel == "i386" || kernel == "i686";
-#elif defined(__aarch64__) || defined(__arm__)
-    const char* code = "arm";
-    const bool native = kernel.rfind("aarch64", 0) == 0 || kernel.rfind("arm", 0) == 0;
-#else
-    const char* code = "";
-    const bool native = true; // not known: every test runs
-#endif
-    return native ? "" : std::string(code) + " code on an " + kernel + " kernel";
+    if (s == SIGSTOP || s == SIGKILL) {
+        return ""; // nothing holds them off, and the emulator's process takes them
+    }
+    // Sent to a child that holds it off, then a second signal that the child
+    // waits for: a kernel has queued the first by then, and so has an
+    // emulator that passes it on.
+    const int marker = s == SIGUSR1 ? SIGUSR2 : SIGUSR1;
+    int ready[2];
+    int answer[2];
+    if (pipe2(ready, O_CLOEXEC) != 0 || pipe2(answer, O_CLOEXEC) != 0) {
+        return "no pipes to ask with";
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        sigset_t both;
+        sigemptyset(&both);
+        sigaddset(&both, s);
+        sigaddset(&both, marker);
+        sigprocmask(SIG_BLOCK, &both, nullptr);
+        send(ready[1], "r", 1);
+        sigset_t wait_for;
+        sigemptyset(&wait_for);
+        sigaddset(&wait_for, marker);
+        sigset_t pending;
+        const bool came = sigwaitinfo(&wait_for, nullptr) == marker && sigpending(&pending) == 0 &&
+                          sigismember(&pending, s) == 1;
+        send(answer[1], came ? "y" : "n", 1);
+        _exit(0);
+    }
+    close(ready[1]);
+    close(answer[1]);
+    std::string why;
+    char c = 0;
+    if (!read_within(ready[0], &c, 1, patience)) {
+        why = "the child that asks never started";
+    } else if (kill(child, s) != 0) {
+        why = std::string("kill: ") + strerror(errno);
+    } else if (kill(child, marker) != 0 || !read_within(answer[0], &c, 1, patience)) {
+        why = "the child that asks never answered";
+    } else if (c != 'y') {
+        why = "it never came (" + (emulation().empty() ? "no emulator" : emulation()) + ")";
+    }
+    close(ready[0]);
+    close(answer[0]);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    return why;
 }
 
 std::string signal_name(int s)

@@ -157,10 +157,13 @@ pid_t child_of(pid_t pid);
 // held by its tracer, ...), or 0 if it is gone.
 char state_of(pid_t pid);
 // Where this program runs under an emulator, as qemu-user runs it through
-// binfmt_misc, a few words that say so ("arm code on an x86_64
-// kernel"); otherwise empty. The kernel's machine is read from /proc, which
-// the emulator passes through; uname() reports the emulated one.
+// binfmt_misc, the emulator as the kernel names it; otherwise empty.
 std::string emulation();
+// Why the signal, sent with kill() from another process, does not reach a
+// process here as a kernel delivers it, asked of a child; "" where it
+// does. An emulator may not pass it on (qemu-user, those it has no host
+// signal for), or take it for its own (a fault signal).
+std::string undelivered(int s);
 
 // The signal's name, as SIGTERM or SIGRTMIN+3.
 std::string signal_name(int s);
