@@ -82,7 +82,7 @@ rm -f "$root/dev/ptmx" && ln -s pts/ptmx "$root/dev/ptmx"
 # of the tests that a plain build runs, where the architecture has them.
 step packages "export DEBIAN_FRONTEND=noninteractive && apt-get update -q &&
   : >/tools && : >/missing && for p in valgrind strace; do
-    apt-cache show \$p >/dev/null 2>&1 && echo \$p >>/tools || echo \$p >>/missing
+    if apt-cache madison \$p | grep -q .; then echo \$p >>/tools; else echo \$p >>/missing; fi
   done &&
   apt-get install -y -q --no-install-recommends g++ cmake ninja-build libgtest-dev \$(cat /tools)"
 [ ! -s "$root/missing" ] ||
