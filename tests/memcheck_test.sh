@@ -21,7 +21,7 @@ said() {
 }
 
 if ! "$@" --log-file="$log" true >/dev/null 2>"$scratch/err"; then
-  echo "not run: valgrind cannot run here: $(said | grep -v '^==[0-9]*== *$' | head -n 3 | tr '\n' ' ')"
+  echo "not run: valgrind cannot run here: $(said | sed 's/^==[0-9]*== *//' | grep -m 1 .)"
   exit 0
 fi
 
