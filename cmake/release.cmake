@@ -33,9 +33,12 @@ expects; on a UTF-8 terminal run it under luit to read them.")
 # package_check_<check> for each of its checks (tests/cmake/packages.cmake):
 # a row without either is a configure error that names it.
 # package_kinds lists the formats' names; package_file_<name> and
-# package_checks_<name> give the rest.
+# package_checks_<name> give the rest. A format this build cannot make is
+# a row of package_left_out(), with why and the checks it leaves out:
+# package_left_out lists those names, package_why_<name> says why.
 include(${CMAKE_CURRENT_LIST_DIR}/package_writers.cmake)
 set(package_kinds)
+set(package_left_out)
 function(package_format name file)
   cmake_parse_arguments(PARSE_ARGV 2 format "" "" CHECKS)
   if(NOT format_CHECKS)
@@ -48,6 +51,17 @@ function(package_format name file)
   set(package_kinds ${package_kinds} ${name} PARENT_SCOPE)
   set(package_file_${name} ${PROJECT_BINARY_DIR}/${file} PARENT_SCOPE)
   set(package_checks_${name} ${format_CHECKS} PARENT_SCOPE)
+endfunction()
+function(package_left_out name why)
+  cmake_parse_arguments(PARSE_ARGV 2 format "" "" CHECKS)
+  set(package_left_out ${package_left_out} ${name} PARENT_SCOPE)
+  set(package_why_${name} "${why}" PARENT_SCOPE)
+  set(package_checks_${name} ${format_CHECKS} PARENT_SCOPE)
+  # Said where the packages are asked for: by their tests, and as they are
+  # written.
+  if(LIST_TRANSFORM_PACKAGE_TESTS)
+    message(STATUS "The packages leave out the .${name}: it ${why}.")
+  endif()
 endfunction()
 
 if(WIN32)
@@ -71,13 +85,8 @@ else()
     debian_lines(debian_description "${package_description}")
     package_format(deb ${deb_file} CHECKS deb lintian)
   else()
-    string(CONCAT deb_left_out "The packages leave out the .deb: it needs dpkg, dpkg-deb and "
-                  "dpkg-shlibdeps (Debian package dpkg-dev).")
-    # Said where the packages are asked for: by their tests, and as they
-    # are written.
-    if(LIST_TRANSFORM_PACKAGE_TESTS)
-      message(STATUS "${deb_left_out}")
-    endif()
+    package_left_out(deb "needs dpkg, dpkg-deb and dpkg-shlibdeps (Debian package dpkg-dev)"
+                     CHECKS deb lintian)
   endif()
   # The .rpm where rpm's tools are at hand, for the distributions that
   # install RPM packages: named for the architecture rpm builds for.
@@ -88,11 +97,7 @@ else()
     set(rpm_file ${package_name}-${PROJECT_VERSION}-${rpm_release}.${rpm_architecture}.rpm)
     package_format(rpm ${rpm_file} CHECKS rpm rpmlint)
   else()
-    string(CONCAT rpm_left_out "The packages leave out the .rpm: it needs rpm and rpmbuild "
-                  "(Debian package rpm).")
-    if(LIST_TRANSFORM_PACKAGE_TESTS)
-      message(STATUS "${rpm_left_out}")
-    endif()
+    package_left_out(rpm "needs rpm and rpmbuild (Debian package rpm)" CHECKS rpm rpmlint)
   endif()
 endif()
 
@@ -133,10 +138,9 @@ hand_on(rpm_release "${rpm_release}")
 file(CONFIGURE OUTPUT ${release_settings} CONTENT "${handed_on}")
 
 set(left_out_note)
-foreach(note IN ITEMS "${deb_left_out}" "${rpm_left_out}")
-  if(note)
-    list(APPEND left_out_note COMMAND ${CMAKE_COMMAND} -E echo "${note}")
-  endif()
+foreach(name IN LISTS package_left_out)
+  list(APPEND left_out_note COMMAND ${CMAKE_COMMAND} -E echo
+       "The packages leave out the .${name}: it ${package_why_${name}}.")
 endforeach()
 add_custom_target(packages ${left_out_note}
                   COMMAND ${CMAKE_COMMAND} -D settings=${release_settings}
