@@ -150,7 +150,9 @@ function(write_rpm)
   string(SUBSTRING "${release_summary}" 1 -1 rest)
   string(TOUPPER "${first}" first)
   string(TIMESTAMP date "%a %b %d %Y" UTC) # SOURCE_DATE_EPOCH's day
-  file(WRITE ${top}/${release_name}.spec
+  # What rpmbuild is to make: the package's header, where its files come
+  # from, which they are, and its changelog.
+  file(WRITE ${top}/${release_name}.rpmbuild
        "Name: ${release_name}\n"
        "Version: ${release_version}\n"
        "Release: ${release_rpm_release}\n"
@@ -181,7 +183,7 @@ function(write_rpm)
                   --define "clamp_mtime_to_source_date_epoch 1"
                   --define "_binary_payload w9.gzdio" --define "_build_id_links none"
                   --define "debug_package %{nil}" --define "__os_install_post %{nil}"
-                  ${top}/${release_name}.spec OUTPUT_QUIET)
+                  ${top}/${release_name}.rpmbuild OUTPUT_QUIET)
   file(GLOB made ${top}/RPMS/*/${release_rpm_file})
   if(NOT made)
     message(FATAL_ERROR "rpmbuild made no ${release_rpm_file} in ${top}/RPMS")

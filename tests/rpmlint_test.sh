@@ -11,7 +11,7 @@ here=$(dirname "$0")
 . "$here/support/script_setup.sh"
 check() { "$rpmlint" -c "$here/support/rpmlint.toml" "$1"; }
 
-cat >"$scratch/broken.spec" <<'SPEC'
+cat >"$scratch/broken.rpmbuild" <<'RECIPE'
 Name: broken
 Version: 1
 Release: 1
@@ -29,8 +29,8 @@ echo broken >%{buildroot}/usr/share/broken/file
 
 %files
 /usr/share/broken
-SPEC
-HOME=$scratch "$rpmbuild" -bb --quiet --define "_topdir $scratch/top" "$scratch/broken.spec" \
+RECIPE
+HOME=$scratch "$rpmbuild" -bb --quiet --define "_topdir $scratch/top" "$scratch/broken.rpmbuild" \
   >"$scratch/build.log" 2>&1 || { cat "$scratch/build.log"; exit 1; }
 if check "$scratch/top/RPMS/noarch/broken-1-1.noarch.rpm" >"$scratch/broken.log" 2>&1; then
   echo "rpmlint passes a package without a Packager tag:"
