@@ -31,6 +31,17 @@ function(entries tree out)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
+# Stops, saying how to name one, where whoever builds the packages is not
+# named: the package needs them as what says.
+function(needs_maintainer what)
+  if("${release_debian_maintainer}" STREQUAL "")
+    message(FATAL_ERROR
+      "The ${what}, as whoever builds it: set DEBFULLNAME to your name and DEBEMAIL to "
+      "your e-mail address, as Debian's own tools take them, and configure again (or set "
+      "LIST_TRANSFORM_DEBIAN_MAINTAINER to \"Name <address>\").")
+  endif()
+endfunction()
+
 # Writes the package's checksum file, and notes the package as made.
 function(checksum package)
   write_checksum(${package})
@@ -68,12 +79,7 @@ endfunction()
 
 # The .deb, as Debian's own tools would make it.
 function(write_deb)
-  if("${release_debian_maintainer}" STREQUAL "")
-    message(FATAL_ERROR
-      "The .deb needs a maintainer, as whoever builds it: set DEBFULLNAME to your name "
-      "and DEBEMAIL to your e-mail address, as Debian's own tools take them, and "
-      "configure again (or set LIST_TRANSFORM_DEBIAN_MAINTAINER to \"Name <address>\").")
-  endif()
+  needs_maintainer(".deb needs a maintainer")
   # Staged where Debian's tools look for a package's files: its DEBIAN
   # folder in debian/<package>, beside the debian/control that names it.
   set(tree ${work}/deb/debian/${release_debian_package})
@@ -133,12 +139,7 @@ endfunction()
 # build-id links, none of its own post-install steps (the files are
 # stripped and compressed already), and no macros from the builder's home.
 function(write_rpm)
-  if("${release_debian_maintainer}" STREQUAL "")
-    message(FATAL_ERROR
-      "The .rpm's changelog needs its packager, as whoever builds it: set DEBFULLNAME to "
-      "your name and DEBEMAIL to your e-mail address, and configure again (or set "
-      "LIST_TRANSFORM_DEBIAN_MAINTAINER to \"Name <address>\").")
-  endif()
+  needs_maintainer(".rpm's changelog needs its packager")
   set(top ${work}/rpm)
   set(tree ${top}/staged)
   stage(${tree} /usr Unspecified)

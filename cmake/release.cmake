@@ -35,7 +35,8 @@ expects; on a UTF-8 terminal run it under luit to read them.")
 # package_kinds lists the formats' names; package_file_<name> and
 # package_checks_<name> give the rest. A format this build cannot make is
 # a row of package_left_out(), with why and the checks it leaves out:
-# package_left_out lists those names, package_why_<name> says why.
+# package_left_out lists those names, package_why_<name> says why, and
+# package_note_<name> tells a builder so.
 include(${CMAKE_CURRENT_LIST_DIR}/package_writers.cmake)
 set(package_kinds)
 set(package_left_out)
@@ -57,10 +58,12 @@ function(package_left_out name why)
   set(package_left_out ${package_left_out} ${name} PARENT_SCOPE)
   set(package_why_${name} "${why}" PARENT_SCOPE)
   set(package_checks_${name} ${format_CHECKS} PARENT_SCOPE)
+  set(note "The packages leave out the .${name}: it ${why}.")
+  set(package_note_${name} "${note}" PARENT_SCOPE)
   # Said where the packages are asked for: by their tests, and as they are
   # written.
   if(LIST_TRANSFORM_PACKAGE_TESTS)
-    message(STATUS "The packages leave out the .${name}: it ${why}.")
+    message(STATUS "${note}")
   endif()
 endfunction()
 
@@ -139,8 +142,7 @@ file(CONFIGURE OUTPUT ${release_settings} CONTENT "${handed_on}")
 
 set(left_out_note)
 foreach(name IN LISTS package_left_out)
-  list(APPEND left_out_note COMMAND ${CMAKE_COMMAND} -E echo
-       "The packages leave out the .${name}: it ${package_why_${name}}.")
+  list(APPEND left_out_note COMMAND ${CMAKE_COMMAND} -E echo "${package_note_${name}}")
 endforeach()
 add_custom_target(packages ${left_out_note}
                   COMMAND ${CMAKE_COMMAND} -D settings=${release_settings}
