@@ -27,16 +27,21 @@ std::string left_at_end(const terminal& t)
     return t.end ? describe(t.end->left) : "(the shell reported no end)";
 }
 
+// How a process ended, as a wait status says it.
+std::string status_text(int status)
+{
+    return WIFEXITED(status)     ? "exit status " + std::to_string(WEXITSTATUS(status))
+           : WIFSIGNALED(status) ? std::string("ended by ") + strsignal(WTERMSIG(status))
+                                 : "status " + std::to_string(status);
+}
+
 // Exited with the code given, or why not.
 testing::AssertionResult exited_with(int status, int code)
 {
     if (WIFEXITED(status) && WEXITSTATUS(status) == code) {
         return testing::AssertionSuccess();
     }
-    return testing::AssertionFailure()
-           << (WIFEXITED(status)     ? "exit status " + std::to_string(WEXITSTATUS(status))
-               : WIFSIGNALED(status) ? std::string("ended by ") + strsignal(WTERMSIG(status))
-                                     : "status " + std::to_string(status));
+    return testing::AssertionFailure() << status_text(status);
 }
 
 // Both listings are on the screen and the program waits for the key.
@@ -460,7 +465,7 @@ std::string end_fault(played& p, const step& s)
     const bool right = s.what == verb::exits ? WIFEXITED(status) && WEXITSTATUS(status) == s.code
                                              : WIFSIGNALED(status) && WTERMSIG(status) == s.signal;
     if (!right) {
-        return exited_with(status, -1).message();
+        return status_text(status);
     }
     return p.t.end ? settings_fault(p, p.t.end->left, s.settings) : "the shell reported no end";
 }
