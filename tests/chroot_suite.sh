@@ -10,8 +10,19 @@
 # that architecture has it, and what is not is said. What did not run is
 # listed with why; natively, that fails. Runs as root; needs the network to
 # reach the Debian archive (DEBIAN_MIRROR, deb.debian.org by default).
+# With --register, it only registers the emulators of the architectures
+# named, as runs side by side need done once before they start.
 # Usage: tests/chroot_suite.sh ARCH [FOLDER]
+#        tests/chroot_suite.sh --register ARCH...
 set -u
+case ${1:-} in
+--register)
+  register=yes
+  shift
+  ;;
+*) register= ;;
+esac
+[ $# -gt 0 ] || { echo "usage: tests/chroot_suite.sh ARCH [FOLDER] | --register ARCH..."; exit 2; }
 arch=$1
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(git -C "$here" rev-parse --show-toplevel) || exit 1
@@ -24,31 +35,59 @@ unmount() { for m in $mounted; do umount -l "$m" 2>/dev/null; done; }
 trap 'unmount; rm -rf "$scratch"' EXIT
 
 [ "$(id -u)" = 0 ] || fail "needs root, for debootstrap and chroot"
-command -v debootstrap >/dev/null || fail "needs debootstrap (Debian package debootstrap)"
 command -v dpkg-architecture >/dev/null || fail "needs dpkg-architecture (Debian package dpkg-dev)"
-cpu=$(dpkg-architecture -a"$arch" -qDEB_HOST_GNU_CPU 2>/dev/null) || fail "no such Debian architecture"
-host=$(dpkg --print-architecture)
-run='' native=''
-if [ "$arch" = "$host" ]; then
-  native=yes
-elif [ "$arch" = i386 ] && [ "$host" = amd64 ]; then
-  run=setarch\ i686 native=yes
-else
-  # The emulator, registered where the kernel has binfmt_misc, by qemu's
-  # name for the CPU.
+
+# The emulator that runs the programs of architecture $1 here, by qemu's
+# name for its CPU; none where they run natively: this machine's own, and
+# i386 on amd64 (under setarch, so that the build sees i686).
+emulator_of() {
+  cpu=$(dpkg-architecture -a"$1" -qDEB_HOST_GNU_CPU 2>/dev/null) ||
+    { echo "chroot_suite $1: no such Debian architecture" >&2; exit 1; }
+  host=$(dpkg --print-architecture)
+  if [ "$1" = "$host" ] || { [ "$1" = i386 ] && [ "$host" = amd64 ]; }; then
+    return
+  fi
   case $cpu in
-  i?86) emulator=qemu-i386 ;;
-  powerpc64le) emulator=qemu-ppc64le ;;
-  *) emulator=qemu-$cpu ;;
+  i?86) echo qemu-i386 ;;
+  powerpc64le) echo qemu-ppc64le ;;
+  *) echo "qemu-$cpu" ;;
   esac
+}
+
+# The emulator $1 registered with binfmt_misc, which hands it the programs
+# it runs (Debian packages qemu-user-static and binfmt-support). Each step
+# is left alone where it is done, and a mount that fails because another
+# has just made it is no failure; but runs side by side race all the same,
+# so they are set up once before, with --register.
+register() {
   [ -f /proc/sys/fs/binfmt_misc/status ] ||
-    mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc ||
+    mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc 2>/dev/null ||
+    [ -f /proc/sys/fs/binfmt_misc/status ] ||
     fail "cannot mount binfmt_misc, which runs $arch programs through qemu-user"
+  enabled "$1" && return
   command -v update-binfmts >/dev/null ||
     fail "needs qemu-user-static and binfmt-support (Debian packages of those names)"
-  update-binfmts --enable "$emulator" >/dev/null 2>&1
-  grep -qx enabled "/proc/sys/fs/binfmt_misc/$emulator" 2>/dev/null ||
-    fail "$emulator is not registered with binfmt_misc (qemu-user-static, binfmt-support)"
+  update-binfmts --enable "$1" >/dev/null 2>&1
+  enabled "$1" || fail "$1 is not registered with binfmt_misc (qemu-user-static, binfmt-support)"
+}
+enabled() { grep -qx enabled "/proc/sys/fs/binfmt_misc/$1" 2>/dev/null; }
+
+if [ -n "$register" ]; then
+  for arch in "$@"; do
+    emulator=$(emulator_of "$arch") || exit 1
+    [ -z "$emulator" ] || register "$emulator"
+  done
+  exit 0
+fi
+
+command -v debootstrap >/dev/null || fail "needs debootstrap (Debian package debootstrap)"
+emulator=$(emulator_of "$arch") || exit 1
+run='' native=''
+if [ -z "$emulator" ]; then
+  native=yes
+  [ "$arch" = "$(dpkg --print-architecture)" ] || run=setarch\ i686
+else
+  register "$emulator"
 fi
 
 # Runs a step in the chroot, its output to the log named, which is shown

@@ -15,7 +15,7 @@ fail() { echo "$locale: $*"; exit 1; }
 
 # Where the locale is missing, Wine quietly takes the C locale's code pages.
 locale -a | tr -d - | grep -qix "$(echo "$locale" | tr -d -)" ||
-  fail "the locale is not installed (localedef -i ${locale%%.*} -f UTF-8 $locale)"
+  fail "the locale is not installed (enable it in /etc/locale.gen, then run locale-gen)"
 mkdir "$scratch/program"
 cp "$program" "$scratch/program/list_transform.exe"
 [ "$manifest" = none ] || cp "$manifest" "$scratch/program/list_transform.exe.manifest"
