@@ -123,7 +123,7 @@ step packages "export DEBIAN_FRONTEND=noninteractive && apt-get update -q &&
   : >/tools && : >/missing && for p in valgrind strace; do
     if apt-cache madison \$p | grep -q .; then echo \$p >>/tools; else echo \$p >>/missing; fi
   done &&
-  apt-get install -y -q --no-install-recommends g++ cmake ninja-build libgtest-dev \$(cat /tools)"
+  apt-get install -y -q --no-install-recommends g++ cmake ninja-build libgtest-dev ncurses-term \$(cat /tools)"
 [ ! -s "$root/missing" ] ||
   echo "$arch: Debian 12 has no $(tr '\n' ' ' <"$root/missing")for $arch: the tests that need it are left out"
 git clone -q "$top" "$root/src" || fail "cannot clone $top"

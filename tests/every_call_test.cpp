@@ -836,7 +836,7 @@ TEST_P(KeyInPieces, IsStillOneKeyAndTheNextKeyIsLeft)
         const int log = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         ASSERT_GE(log, 0);
         // Every sleep after the first, which waits for the key, is held.
-        terminal t({.tracer = strace_with(holding_sleeps(fifo, hold, "2+"))});
+        terminal t({.utf8 = true, .tracer = strace_with(holding_sleeps(fifo, hold, "2+"))});
         ASSERT_GT(t.program, 0);
         ASSERT_TRUE(until_asleep(t.program));
         for (std::size_t i = 0; i < typed.size(); ++i) {

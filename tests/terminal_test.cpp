@@ -80,11 +80,13 @@ INSTANTIATE_TEST_SUITE_P(Keys, KeyAtTerminal,
 // Keys typed in one burst, as a paste or fast typing sends them: all are
 // queued before the program reads. It takes the first key whole and leaves
 // every byte after it for whoever reads next, as _getch leaves later keys
-// at a Windows console.
+// at a Windows console. A character outside ASCII is one key as the
+// terminal encodes it: UTF-8 where it says so (IUTF8), one byte where not.
 struct burst {
     const char* name;
     std::string key;   // the first
     std::string after; // typed with it, and left for the next reader
+    bool utf8 = false; // the terminal sends UTF-8
 };
 
 void PrintTo(const burst& b, std::ostream* out)
@@ -96,7 +98,7 @@ class TypedAhead : public testing::TestWithParam<burst> {};
 
 TEST_P(TypedAhead, TheFirstKeyIsTakenWholeAndTheRestLeftForTheNextReader)
 {
-    terminal t;
+    terminal t({.utf8 = GetParam().utf8});
     ASSERT_GT(t.program, 0);
     ASSERT_TRUE(shows_both_listings_and_waits(t));
     ASSERT_TRUE(type(t, GetParam().key + GetParam().after));
@@ -117,12 +119,22 @@ const burst bursts[] = {
     {"ctrl_f5_then_letter", "\x1B[15;5~", "b"},
     {"ss3_f1_then_letter", "\x1BOP", "b"},
     {"alt_x_then_letter", "\x1Bx", "b"},
-    {"alt_escape_then_letter", "\x1B\x1B", "b"},
-    {"cyrillic_then_letter", "\xD0\xB6", "b"},
-    {"alt_cyrillic_then_letter", "\x1B\xD0\xB6", "b"},
-    {"euro_sign_then_letter", "\xE2\x82\xAC", "b"},
-    {"emoji_then_cyrillic", "\xF0\x9F\x99\x82", "\xD0\xB6"},
     {"letter_then_arrow", "a", "\x1B[A"},
+    {"linux_console_f1_then_letter", "\x1B[[A", "b"},
+    {"rxvt_shift_delete_then_letter", "\x1B[3$", "b"},
+    {"konsole_shift_f1_then_letter", "\x1BO2P", "b"},
+    {"konsole_shift_f1_in_full_then_letter", "\x1BO1;2P", "b"},
+    {"iterm2_alt_up_then_letter", "\x1B\x1B[A", "b"},
+    {"iterm2_alt_f1_then_letter", "\x1B\x1BOP", "b"},
+    {"xterm_8bit_up_then_letter", "\233A", "b"},
+    {"xterm_8bit_f1_then_letter", "\217P", "b"},
+    {"longer_than_any_key_then_letter", "\x1B[" + std::string(4001, '1') + "~", "b"},
+    {"cyrillic_then_letter", "\xD0\xB6", "b", true},
+    {"alt_cyrillic_then_letter", "\x1B\xD0\xB6", "b", true},
+    {"euro_sign_then_letter", "\xE2\x82\xAC", "b", true},
+    {"emoji_then_cyrillic", "\xF0\x9F\x99\x82", "\xD0\xB6", true},
+    {"cp866_er_then_letter", "\xE0", "b"},
+    {"cp866_yo_then_cp866_er", "\xF1", "\xE0"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Bursts, TypedAhead, testing::ValuesIn(bursts),

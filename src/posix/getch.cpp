@@ -1,10 +1,8 @@
 #include "posix/getch.h"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <csignal>
-#include <cstddef>
 #include <cstdio>
 #include <ctime>
 #include <iostream>
@@ -15,6 +13,8 @@
 #include <sys/select.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include "posix/key.h"
 
 // The wait for a key at a terminal moves between three states:
 //   taking   in the foreground: sets its waiting mode (no echo, no line
@@ -35,8 +35,9 @@
 // alone), so that no handler runs inside a restore and none acts by its
 // default while the terminal is in the waiting mode.
 //
-// Only the key's own bytes are read, and nothing is flushed: every key typed
-// after it is left for whoever reads next, as at a Windows console.
+// Only the key's own bytes are read (posix/key.h says where a key ends),
+// and nothing is flushed: every key typed after it is left for whoever reads
+// next, as at a Windows console.
 
 namespace {
 
@@ -340,47 +341,16 @@ woke next_byte(unsigned char& byte, const sigset_t& own, const timespec* within)
     }
 }
 
-// One key, as terminals send it: an escape sequence (CSI: ESC [, parameters,
-// a final byte; SS3: ESC O and a byte; Alt and a key: ESC and that key), one
-// UTF-8 character, or one byte.
-using key_bytes = std::array<unsigned char, 32>;
-
-// How many bytes the UTF-8 character that lead begins takes.
-std::size_t utf8_length(unsigned char lead)
+// Whether the terminal sends UTF-8, as it says itself; where a system has
+// no such flag, it is taken to.
+bool sends_utf8(const termios& t)
 {
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        return 2;
-    }
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        return 3;
-    }
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        return 4;
-    }
-    return 1; // ASCII, or a byte no UTF-8 character begins with
-}
-
-// The first n bytes of k make a whole key. A byte that no key could hold
-// there ends it too: it has been read, and it is the key's.
-bool whole(const key_bytes& k, std::size_t n)
-{
-    constexpr unsigned char esc = 0x1B;
-    const unsigned char last = k[n - 1];
-    std::size_t start = 0; // of the character, after ESC for Alt and a key
-    if (k[0] == esc) {
-        if (n == 1) {
-            return false;
-        }
-        if (k[1] == '[') { // parameters and intermediates are 0x20 to 0x3F
-            return n > 2 && (last < 0x20 || last > 0x3F);
-        }
-        if (k[1] == 'O') {
-            return n == 3;
-        }
-        start = 1;
-    }
-    const bool continuation = (last & 0xC0) == 0x80;
-    return n - start >= utf8_length(k[start]) || (n - start > 1 && !continuation) || n == k.size();
+#ifdef IUTF8
+    return (t.c_iflag & IUTF8) != 0;
+#else
+    static_cast<void>(t);
+    return true;
+#endif
 }
 
 // How long the rest of a key that has begun may take to come. A terminal
@@ -391,17 +361,17 @@ constexpr timespec rest_of_key{0, 100'000'000};
 // Reads one key whole, and no byte more, into key its first byte. Anything
 // but the next byte of a key that has begun (a signal, nothing in time)
 // ends it where it is: its bytes are read.
-woke read_key(int& key, const sigset_t& own)
+woke read_key(int& key, const sigset_t& own, bool utf8)
 {
-    key_bytes k{};
-    const woke first = next_byte(k[0], own, nullptr);
+    unsigned char byte = 0;
+    const woke first = next_byte(byte, own, nullptr);
     if (first != woke::key) {
         return first;
     }
-    key = k[0];
-    std::size_t n = 1;
-    while (!whole(k, n) && next_byte(k[n], own, &rest_of_key) == woke::key) {
-        ++n;
+    key = byte;
+    key_read k = read_on(key_read::nothing, byte, utf8);
+    while (k != key_read::whole && next_byte(byte, own, &rest_of_key) == woke::key) {
+        k = read_on(k, byte, utf8);
     }
     return woke::key;
 }
@@ -436,7 +406,7 @@ int wait_at_terminal()
         woke w = woke::again;
         if (foreground()) {
             take(m, ms.asking);
-            w = read_key(key, ms.own);
+            w = read_key(key, ms.own, sends_utf8(m.found));
         } else {
             w = ask_for_terminal(ms.asking);
         }

@@ -339,6 +339,7 @@ terminal::terminal(start how)
     // not pass for putting back what was found.
     tcgetattr(slave, &found);
     found.c_lflag &= ~(ECHOCTL | ECHOK);
+    found.c_iflag = how.utf8 ? found.c_iflag | IUTF8 : found.c_iflag & ~IUTF8;
     found.c_cc[VTIME] = 7;
     found.c_cc[VMIN] = 3;
     tcsetattr(slave, TCSANOW, &found);

@@ -51,6 +51,7 @@ inline void PrintTo(shell s, std::ostream* out)
 struct start {
     bool background = false;  // its process group not in the foreground
     bool nonblocking = false; // its standard input with O_NONBLOCK set
+    bool utf8 = false;        // the terminal says it sends UTF-8 (IUTF8), as tmux's do
     shell plays = shell::dash;
     // A command that runs the program as its child and waits for it, as
     // timeout and make do: the job is then the wrapper.
