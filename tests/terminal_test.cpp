@@ -1,11 +1,13 @@
 // The program on a real pseudo-terminal, as a user at a terminal meets it
 // (support/terminal.h).
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <fcntl.h>
@@ -17,6 +19,7 @@
 
 #include "programs.h"
 #include "terminal.h"
+#include "terminfo.h"
 
 namespace {
 
@@ -203,12 +206,18 @@ TEST(NoControllingTerminal, WaitsForAKeyAtItsTerminal)
 // A hang-up ends the wait: the terminal reads as ended. So too for a
 // program that leads the terminal's session, as a terminal emulator starts
 // it, and survives the SIGHUP that the hang-up sends it; also once it has
-// been continued (kill -CONT) and taken the terminal again.
+// been continued (kill -CONT) and taken the terminal again, and whatever
+// errno a read that returns nothing leaves.
 TEST(HangUp, EndsTheWaitOfASessionLeaderThatIgnoresSighup)
 {
-    for (const bool continued_before : {false, true}) {
-        SCOPED_TRACE(continued_before ? "continued before" : "at once");
-        terminal t({.session_leader = true});
+    const std::tuple<const char*, bool, bool> runs[] = {
+        {"at once", false, false},
+        {"continued before", true, false},
+        {"continued before, errno EINTR before every read", true, true},
+    };
+    for (const auto& [name, continued_before, stale_errno] : runs) {
+        SCOPED_TRACE(name);
+        terminal t({.session_leader = true, .stale_errno = stale_errno});
         ASSERT_GT(t.program, 0);
         ASSERT_TRUE(shows_both_listings_and_waits(t));
         if (continued_before) {
@@ -271,6 +280,9 @@ struct step {
         exits,          // with the code given
         killed,         // by the signal given
         nothing_echoed, // nothing more comes on the screen
+        held,           // the program is held just before a sleep (start::held_at)
+        let_go,         // and let go
+        left_unread,    // what the next reader gets: these keys and no more
     } what;
     std::string keys{};
     int signal = 0; // sent; that stopped it (0: any); that ended it
@@ -347,6 +359,18 @@ step nothing_echoed()
 {
     return {verb::nothing_echoed};
 }
+step held()
+{
+    return {verb::held};
+}
+step let_go()
+{
+    return {verb::let_go};
+}
+step left_unread(std::string keys)
+{
+    return {verb::left_unread, std::move(keys)};
+}
 
 const std::string ctrl_z = "\x1A";
 
@@ -415,6 +439,12 @@ std::string describe(const step& s)
         return "killed by " + any_or(s.signal) + left;
     case verb::nothing_echoed:
         return "nothing echoed";
+    case verb::held:
+        return "held just before a sleep";
+    case verb::let_go:
+        return "let go";
+    case verb::left_unread:
+        return "leaves " + (s.keys.empty() ? "nothing" : visible(s.keys)) + " unread";
     }
     return "an unknown step";
 }
@@ -533,6 +563,15 @@ std::string carry_out(played& p, const step& s)
     case verb::nothing_echoed: {
         const std::string shown = read_screen(t.master, 1, quiet);
         return shown.empty() ? "" : "the screen shows " + visible(shown);
+    }
+    case verb::held:
+        return t.held() ? "" : "it never came to the sleep it is held at";
+    case verb::let_go:
+        t.let_go();
+        return "";
+    case verb::left_unread: {
+        const std::string unread = pending_input(t.slave);
+        return unread == s.keys ? "" : "it leaves " + visible(unread);
     }
     }
     return "no such step";
@@ -771,5 +810,95 @@ std::vector<story> takings()
 }
 
 INSTANTIATE_TEST_SUITE_P(Shells, TakenAway, testing::ValuesIn(takings()), story_name);
+
+// A signal comes just before the wait sleeps, after its last look at what
+// its handlers noted (raised there by the preloaded shim). Held off since
+// the wait's first step, it is still pending, ends the sleep at once and
+// is acted on as any other. A stop that nothing can catch there, then a
+// change the user makes and fg: it takes its waiting mode again, over the
+// change.
+class JustBeforeItSleeps : public testing::TestWithParam<story> {};
+
+TEST_P(JustBeforeItSleeps, ASignalEndsTheSleepAndIsActedOn)
+{
+    play(GetParam());
+}
+
+std::vector<story> just_before_the_sleep()
+{
+    using enum settings_are;
+    return {
+        {"sigterm",
+         {.raises = SIGTERM, .raises_at = 1},
+         {shows_listings(), killed(SIGTERM, as_found)}},
+        {"sigtstp",
+         {.raises = SIGTSTP, .raises_at = 1},
+         join({{shows_listings(), stopped(SIGTSTP, as_found)}, fg_then_a_key(as_found)})},
+        {"sigstop_bash",
+         {.plays = shell::bash, .raises = SIGSTOP, .raises_at = 1},
+         join({{shows_listings(), stopped(SIGSTOP, waiting), user_changes_ixon()},
+               fg_then_a_key(as_changed)})},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, JustBeforeItSleeps, testing::ValuesIn(just_before_the_sleep()),
+                         story_name);
+
+// Keys of the terminals people use, as terminfo gives them, typed whole with
+// the next key, and in two pieces: the first byte, then, while the program
+// is held just before it sleeps for the rest, the rest with the next key.
+// Each is one key, and the next key is left for the next reader.
+struct sampled_key {
+    const char* name;
+    const char* description;
+    const char* capability;
+};
+
+void PrintTo(const sampled_key& k, std::ostream* out)
+{
+    *out << k.name;
+}
+
+class TerminfoKey : public testing::TestWithParam<sampled_key> {};
+
+TEST_P(TerminfoKey, WholeOrInPiecesIsOneKey)
+{
+    using enum settings_are;
+    if (const std::string why = terminfo_missing(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    const std::vector<terminfo_key> keys = terminfo_keys(GetParam().description);
+    const auto k = std::find_if(keys.begin(), keys.end(), [](const terminfo_key& each) {
+        return each.capability == GetParam().capability;
+    });
+    ASSERT_NE(k, keys.end()) << GetParam().description << " has no " << GetParam().capability;
+    const std::string name = GetParam().name;
+    play(
+        {name + "_whole",
+         {},
+         {shows_listings(), waits(), types(k->bytes + "b"), exits(0, as_found), left_unread("b")}});
+    play({name + "_in_pieces",
+          {.held_at = 2},
+          {shows_listings(), waits(), types(k->bytes.substr(0, 1)), held(),
+           types(k->bytes.substr(1) + "b"), let_go(), exits(0, as_found), left_unread("b")}});
+}
+
+const sampled_key sampled_keys[] = {
+    {"linux_f1", "linux", "kf1"},
+    {"linux_f5", "linux", "kf5"},
+    {"rxvt_unicode_shift_delete", "rxvt-unicode-256color", "kDC"},
+    {"konsole_shift_f1", "konsole-256color", "kf13"},
+    {"konsole_ctrl_f1", "konsole-256color", "kf25"},
+    {"mlterm_shift_f1", "mlterm", "kf13"},
+    {"xterm_up", "xterm-256color", "kcuu1"},
+    {"xterm_shift_f5", "xterm-256color", "kf17"},
+    {"xterm_8bit_up", "xterm-8bit", "kcuu1"},
+    {"xterm_8bit_f1", "xterm-8bit", "kf1"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Terminals, TerminfoKey, testing::ValuesIn(sampled_keys),
+                         [](const testing::TestParamInfo<sampled_key>& info) {
+                             return info.param.name;
+                         });
 
 } // namespace

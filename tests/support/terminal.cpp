@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,8 +50,10 @@ void no_op(int /*signal*/)
 std::string sanitizer_options()
 {
     const char* given = std::getenv("ASAN_OPTIONS");
+    // A shim preloaded into the program comes before the sanitizer's
+    // runtime, which would otherwise refuse to start.
     return (given != nullptr ? std::string(given) + ":" : std::string()) +
-           "detect_leaks=0:handle_segv=0:handle_sigbus=0:handle_sigfpe=0";
+           "detect_leaks=0:handle_segv=0:handle_sigbus=0:handle_sigfpe=0:verify_asan_link_order=0";
 }
 
 // The milliseconds left until deadline, at least 1 so that a wait still
@@ -83,7 +86,8 @@ bool read_within(int fd, void* buffer, std::size_t size, std::chrono::millisecon
 }
 
 [[noreturn]] void exec_program(const char* name, int tty, const start& how,
-                               const std::string& asan_options, const std::vector<char*>& argv)
+                               const std::string& asan_options, const std::vector<char*>& argv,
+                               const std::vector<std::string>& preloading)
 {
     sigset_t none;
     sigemptyset(&none);
@@ -114,6 +118,9 @@ bool read_within(int fd, void* buffer, std::size_t size, std::chrono::millisecon
         signal(SIGTTOU, SIG_IGN);
     }
     setenv("ASAN_OPTIONS", asan_options.c_str(), 1);
+    for (std::size_t i = 0; i + 1 < preloading.size(); i += 2) {
+        setenv(preloading[i].c_str(), preloading[i + 1].c_str(), 1);
+    }
     dup2(tty, STDIN_FILENO);
     if (how.out_path.empty()) {
         dup2(tty, STDOUT_FILENO);
@@ -255,7 +262,7 @@ int open_terminal(const char* name, const start& how)
 }
 
 [[noreturn]] void test_shell(const char* name, const start& how, const std::vector<char*>& argv,
-                             int reports, int commands)
+                             const std::vector<std::string>& preloading, int reports, int commands)
 {
     const std::string asan_options = sanitizer_options();
     sigset_t child;
@@ -276,7 +283,7 @@ int open_terminal(const char* name, const start& how)
     }
     j.job = fork();
     if (j.job == 0) {
-        exec_program(name, tty, how, asan_options, argv);
+        exec_program(name, tty, how, asan_options, argv, preloading);
     }
     if (!how.orphaned && !how.no_controlling_terminal && !how.session_leader) {
         setpgid(j.job, j.job);
@@ -327,6 +334,37 @@ pid_t child_of(pid_t pid)
     return came ? child : -1;
 }
 
+namespace {
+
+// The environment, as names and values in turn, that has the shim preloaded
+// into the program do what the start asks; none if it asks for nothing.
+// A hold is by a fifo made here.
+std::vector<std::string> preload(const start& how, std::string& hold)
+{
+    std::vector<std::string> entries;
+    if (how.raises != 0) {
+        entries.insert(entries.end(), {"PRELOAD_RAISE", std::to_string(how.raises) + ":" +
+                                                            std::to_string(how.raises_at)});
+    }
+    if (how.held_at != 0) {
+        static int holds = 0;
+        hold = temp_path("held_" + std::to_string(++holds));
+        if (mkfifo(hold.c_str(), 0600) != 0) {
+            ADD_FAILURE() << "no fifo to hold the program by";
+        }
+        entries.insert(entries.end(), {"PRELOAD_HOLD", std::to_string(how.held_at) + ":" + hold});
+    }
+    if (how.stale_errno) {
+        entries.insert(entries.end(), {"PRELOAD_STALE_ERRNO", "1"});
+    }
+    if (!entries.empty()) {
+        entries.insert(entries.end(), {"LD_PRELOAD", PRELOAD});
+    }
+    return entries;
+}
+
+} // namespace
+
 terminal::terminal(start how)
 {
     master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -356,6 +394,7 @@ terminal::terminal(start how)
     std::transform(words.begin(), words.end(), std::back_inserter(argv),
                    [](std::string& w) { return w.data(); });
     argv.push_back(nullptr);
+    const std::vector<std::string> preloading = preload(how, hold);
 
     // Only the shell keeps these: the program does not hold them open.
     int report_pipe[2];
@@ -372,7 +411,7 @@ terminal::terminal(start how)
         close(slave);
         close(report_pipe[0]);
         close(command_pipe[1]);
-        test_shell(name.c_str(), how, argv, report_pipe[1], command_pipe[0]);
+        test_shell(name.c_str(), how, argv, preloading, report_pipe[1], command_pipe[0]);
     }
     close(report_pipe[1]);
     close(command_pipe[0]);
@@ -456,6 +495,25 @@ void terminal::take_terminal() const
     send_command(commands, wire::take);
 }
 
+bool terminal::held()
+{
+    // The fifo opens for writing once the program opens it to read, as it
+    // does when it comes to the sleep.
+    return within_patience([this] {
+        holding = open(hold.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        return holding >= 0;
+    });
+}
+
+void terminal::let_go()
+{
+    if (write(holding, "g", 1) != 1) {
+        ADD_FAILURE() << "could not let the program go";
+    }
+    close(holding);
+    holding = -1;
+}
+
 int terminal::wait_for_end()
 {
     const std::optional<int> status = ::wait_for_end(shell, job);
@@ -480,6 +538,10 @@ terminal::~terminal()
     close(reports);
     close(master);
     close(slave);
+    close(holding);
+    if (!hold.empty()) {
+        unlink(hold.c_str());
+    }
 }
 
 bool type(const terminal& t, const std::string& bytes)
@@ -560,6 +622,7 @@ std::string pending_input(int slave)
 {
     termios t{};
     tcgetattr(slave, &t);
+    const termios before = t;
     t.c_lflag &= ~ICANON; // a partial line counts too
     t.c_cc[VMIN] = 0;
     t.c_cc[VTIME] = 0;
@@ -571,6 +634,7 @@ std::string pending_input(int slave)
     char buffer[64];
     const ssize_t n = read(slave, buffer, sizeof buffer);
     fcntl(slave, F_SETFL, flags);
+    tcsetattr(slave, TCSANOW, &before);
     return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
 }
 

@@ -65,6 +65,13 @@ struct start {
     bool orphaned = false;                // in the shell's own process group, in the background
     bool session_leader = false;          // leading the terminal's session, SIGHUP ignored
     std::string out_path{};               // standard output to this file, not the terminal
+    // What the shim preloaded into the program (support/preload.cpp) does
+    // just before the program's K-th sleep (pselect or ppoll), K from 1: raise
+    // a signal; hold it there until the test lets it go (held(), let_go()).
+    int raises = 0;
+    int raises_at = 0;
+    int held_at = 0;
+    bool stale_errno = false; // every read starts with errno EINTR, left by an earlier call
     // At a stop the shell reports it as stopping and takes the terminal
     // back only when told to (take_terminal()), so that something can come
     // in between.
@@ -111,6 +118,8 @@ struct terminal {
     termios found{};                    // the settings the program starts with
     std::optional<stop_report> at_stop; // as the job left them at its last stop
     std::optional<end_report> end;      // what the shell reported at the end
+    std::string hold;                   // the fifo the program is held by
+    int holding = -1;                   // its end that lets the program go
 
     explicit terminal(start how = {});
     // The shell's next report, if one comes within the time given.
@@ -125,6 +134,10 @@ struct terminal {
     // The status the job ended with, or -1 (neither exited nor killed by a
     // signal) if it did not end in time, which fails the test.
     int wait_for_end();
+    // The program has come to the sleep it is held at (start::held_at);
+    // false if it does not within patience. let_go() lets it sleep.
+    bool held();
+    void let_go();
     terminal(const terminal&) = delete;
     terminal& operator=(const terminal&) = delete;
     ~terminal();
