@@ -844,6 +844,37 @@ std::vector<story> just_before_the_sleep()
 INSTANTIATE_TEST_SUITE_P(Signals, JustBeforeItSleeps, testing::ValuesIn(just_before_the_sleep()),
                          story_name);
 
+// A signal that comes while a key's bytes are read, the rest of the key
+// already there, as the program is held just before it sleeps for the rest
+// with Esc read: the key is read whole first, then the signal acted on, and
+// what was typed after the key is left for the next reader.
+class SignalInAKey : public testing::TestWithParam<story> {};
+
+TEST_P(SignalInAKey, TakesTheKeyWholeFirst)
+{
+    play(GetParam());
+}
+
+std::vector<story> signals_in_a_key()
+{
+    using enum settings_are;
+    const std::vector<step> f5_and_a_signal_in_it = {shows_listings(), waits(), types("\x1B"),
+                                                     held(), types("[15~b")};
+    return {
+        {"sigrtmin_plus_2_in_f5",
+         {.held_at = 2},
+         join({f5_and_a_signal_in_it,
+               {sends(SIGRTMIN + 2), let_go(), killed(SIGRTMIN + 2, as_found), left_unread("b")}})},
+        {"sigtstp_in_f5",
+         {.held_at = 2},
+         join({f5_and_a_signal_in_it,
+               {sends(SIGTSTP), let_go(), stopped(SIGTSTP, as_found), fg(), exits(0, as_found),
+                left_unread("b")}})},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, SignalInAKey, testing::ValuesIn(signals_in_a_key()), story_name);
+
 // Keys of the terminals people use, as terminfo gives them, typed whole with
 // the next key, and in two pieces: the first byte, then, while the program
 // is held just before it sleeps for the rest, the rest with the next key.

@@ -353,14 +353,23 @@ bool sends_utf8(const termios& t)
 #endif
 }
 
+// Reads a byte that has already come, without sleeping, the caught signals
+// still held off; false if none has.
+bool queued_byte(unsigned char& byte)
+{
+    pollfd input{fd, POLLIN, 0};
+    return poll(&input, 1, 0) == 1 && read(fd, &byte, 1) == 1;
+}
+
 // How long the rest of a key that has begun may take to come. A terminal
 // sends a key's bytes together; a slow link or a busy machine may part
 // them. A lone Esc is a key once this has passed (the manual page says so).
 constexpr timespec rest_of_key{0, 100'000'000};
 
-// Reads one key whole, and no byte more, into key its first byte. Anything
-// but the next byte of a key that has begun (a signal, nothing in time)
-// ends it where it is: its bytes are read.
+// Reads one key whole, and no byte more, into key its first byte. Nothing
+// more in time ends a key that has begun where it is. So does a signal, but
+// only once what of the key has already come is read too: a key is never
+// left in pieces.
 woke read_key(int& key, const sigset_t& own, bool utf8)
 {
     unsigned char byte = 0;
@@ -370,8 +379,17 @@ woke read_key(int& key, const sigset_t& own, bool utf8)
     }
     key = byte;
     key_read k = read_on(key_read::nothing, byte, utf8);
-    while (k != key_read::whole && next_byte(byte, own, &rest_of_key) == woke::key) {
-        k = read_on(k, byte, utf8);
+    woke next = woke::key;
+    while (k != key_read::whole && next == woke::key) {
+        next = next_byte(byte, own, &rest_of_key);
+        if (next == woke::key) {
+            k = read_on(k, byte, utf8);
+        }
+    }
+    if (next != woke::no_key) { // a signal came first
+        while (k != key_read::whole && queued_byte(byte)) {
+            k = read_on(k, byte, utf8);
+        }
     }
     return woke::key;
 }
