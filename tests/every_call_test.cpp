@@ -404,7 +404,8 @@ calls record(const event* first, bool typed_ahead)
         }
         const std::string name = line.substr(close + 2, paren - close - 2);
         const std::string at_one_byte = " = 1";
-        if (c.key_read == 0 && name == "read" && line.find("read(0,") != std::string::npos &&
+        // The read of one byte, the key, which no other read of a run is.
+        if (c.key_read == 0 && name == "read" && line.find(", 1)") != std::string::npos &&
             line.size() > at_one_byte.size() &&
             line.compare(line.size() - at_one_byte.size(), at_one_byte.size(), at_one_byte) == 0) {
             c.key_read = c.list.size();
@@ -459,6 +460,9 @@ const event signals_that_matter[] = {
 struct two_events {
     event first;
     event second;
+    // The keys the user may type when it waits for one: a key that Ctrl+Z
+    // throws away before it is read is typed again after fg.
+    int keys = 0;
 };
 
 void PrintTo(const two_events& e, std::ostream* out)
@@ -578,7 +582,8 @@ TEST_P(AfterItWakes, ASecondSignalAtEachCallUpToItsNextSleep)
         GTEST_SKIP() << cannot_trace();
     }
     ASSERT_TRUE(sleep_found());
-    const auto& [first, second] = GetParam();
+    const event& first = GetParam().first;
+    const event& second = GetParam().second;
     const calls c = record(&first, false);
     ASSERT_GT(c.woken, 0U) << "the recording never slept in the wait";
     int cases = 0;
@@ -619,11 +624,10 @@ INSTANTIATE_TEST_SUITE_P(WaysItWakes, AfterItWakes, testing::ValuesIn(ways_it_wa
                          name_of_pair);
 
 // What is typed second, while the program is held at each call after what
-// was typed first woke the wait: Ctrl+Z or Ctrl+C after a key, a key after
-// Ctrl+Z or Ctrl+C. Each case holds the program there for a while and
-// types once strace has seen the calls before it end and the program is
-// held at that call; if the hold was over before the typing, the case is
-// played again with a longer one.
+// was typed first woke the wait: Ctrl+Z or Ctrl+C after a key, which they
+// throw away if it is not read yet, a key after Ctrl+Z or Ctrl+C. Each case holds the program there
+// for a while and types once strace has seen the calls before it end and the program is held at
+// that call; if the hold was over before the typing, the case is played again with a longer one.
 class TypedWhileHeld : public testing::TestWithParam<two_events> {};
 
 // What strace has written of the calls it saw end: how many of each name.
@@ -704,7 +708,7 @@ TEST_P(TypedWhileHeld, TheTerminalIsAsFound)
                 };
                 // Where it ended first, it is tried again with a longer hold.
                 const run_record r = drive(t, {.case_step = type_when_held});
-                expect_sound(r, {k.first.signal, k.second.signal}, 0,
+                expect_sound(r, {k.first.signal, k.second.signal}, k.keys,
                              which + (held ? "" : " (or after it)"));
             }
             close(seen_fd);
@@ -720,7 +724,7 @@ TEST_P(TypedWhileHeld, TheTerminalIsAsFound)
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, TypedWhileHeld,
-                         testing::Values(two_events{key, ctrl_z}, two_events{key, ctrl_c},
+                         testing::Values(two_events{key, ctrl_z, 1}, two_events{key, ctrl_c},
                                          two_events{ctrl_z, key}, two_events{ctrl_c, key}),
                          name_of_pair);
 

@@ -522,8 +522,15 @@ std::string carry_out(played& p, const step& s)
         const std::string shown = read_screen(t.master, screen.size(), patience);
         return shown == screen ? "" : "the screen shows " + visible(shown);
     }
-    case verb::waits:
-        return waits_without_echo(t.slave) ? "" : "the terminal is " + settings(t.slave);
+    case verb::waits: {
+        // Echo and line editing off, and no other local mode changed.
+        const tcflag_t line_editing = ECHO | ICANON;
+        termios seen{};
+        return waits_without_echo(t.slave) && tcgetattr(t.slave, &seen) == 0 &&
+                       (seen.c_lflag | line_editing) == (t.found.c_lflag | line_editing)
+                   ? ""
+                   : "the terminal is " + settings(t.slave);
+    }
     case verb::types:
         return type(t, s.keys) ? "" : "the terminal took no keys";
     case verb::sends:
@@ -843,6 +850,43 @@ std::vector<story> just_before_the_sleep()
 
 INSTANTIATE_TEST_SUITE_P(Signals, JustBeforeItSleeps, testing::ValuesIn(just_before_the_sleep()),
                          story_name);
+
+// Ctrl+C and Ctrl+Z throw away what was typed ahead and not yet read, as at
+// any program, unless the user keeps it (stty noflsh, which the wait
+// leaves on): each is typed while the program is held just before it
+// sleeps in the wait, when nothing has been read. A key that goes so is
+// typed again once fg brings it back.
+class ThrownAway : public testing::TestWithParam<story> {};
+
+TEST_P(ThrownAway, ByCtrlCAndCtrlZAsTheUserHasIt)
+{
+    play(GetParam());
+}
+
+std::vector<story> flushes()
+{
+    using enum settings_are;
+    std::vector<story> rows;
+    for (const shell plays : {shell::dash, shell::bash, shell::zsh, shell::mksh}) {
+        const std::string under = std::string("_") + name_of(plays);
+        rows.push_back({"ctrl_c_cancels_what_was_typed_ahead" + under,
+                        {.plays = plays, .held_at = 1},
+                        {shows_listings(), held(), types("echo ran\r\x03"), let_go(),
+                         killed(SIGINT, as_found), left_unread("")}});
+        rows.push_back({"ctrl_z_throws_away_a_key_not_yet_read" + under,
+                        {.plays = plays, .held_at = 1},
+                        join({{shows_listings(), held(), types("x" + ctrl_z), let_go(),
+                               stopped(SIGTSTP, as_found)},
+                              fg_then_a_key(as_found),
+                              {left_unread("")}})});
+    }
+    rows.push_back({"noflsh_kept",
+                    {.noflsh = true},
+                    join({at_the_wait, {types("x"), exits(0, as_found), nothing_echoed()}})});
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(TypedAhead, ThrownAway, testing::ValuesIn(flushes()), story_name);
 
 // A signal that comes while a key's bytes are read, the rest of the key
 // already there, as the program is held just before it sleeps for the rest

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <optional>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/select.h>
 #include <termios.h>
@@ -213,12 +214,11 @@ bool foreground()
     return group == -1 || group == getpgrp();
 }
 
+// Echo and line editing off, and nothing else changed: Ctrl+C and Ctrl+Z
+// throw away what was typed ahead, or not, as the user has it (NOFLSH).
 termios waiting_mode(termios t)
 {
     t.c_lflag &= ~(ICANON | ECHO);
-    // Ctrl+Z or Ctrl+C typed just after the key would throw it away before
-    // it is read, and every key typed ahead with it.
-    t.c_lflag |= NOFLSH;
     t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
     return t;
@@ -295,13 +295,28 @@ void let_go(const modes& m, const sigset_t& putting_back)
     });
 }
 
-// Reads a byte that is ready, the caught signals let through meanwhile:
-// none if there was nothing after all. EAGAIN: input left non-blocking,
-// which it shares with the shell, had nothing; the flag is left as it is.
-// A hang-up or an error ends the wait at once.
-std::optional<woke> read_ready(unsigned char& byte, const sigset_t& own)
+// The terminal's input as the wait reads it: through a descriptor of its
+// own, opened anew with O_NONBLOCK (a flag of its own, not the one it shares
+// with the shell), so that no read sleeps, not even when Ctrl+C or Ctrl+Z
+// has thrown away what woke the sleep before it: the wait sleeps only where
+// a signal ends the sleep. Where the terminal cannot be opened by its name,
+// standard input, as it is.
+int open_input()
 {
-    const ssize_t n = with_mask(own, [&byte] { return read(fd, &byte, 1); });
+    char name[256] = {};
+    const int input = ttyname_r(fd, name, sizeof name) == 0
+                          ? open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)
+                          : -1;
+    return input >= 0 ? input : fd;
+}
+
+// Reads a byte that is ready, the caught signals let through meanwhile, so
+// that a read from the background stops by SIGTTIN: none if there was
+// nothing after all (EAGAIN: nothing, or nothing any longer). A hang-up or
+// an error ends the wait at once.
+std::optional<woke> read_ready(int input, unsigned char& byte, const sigset_t& own)
+{
+    const ssize_t n = with_mask(own, [input, &byte] { return read(input, &byte, 1); });
     if (n == 1) {
         return woke::key;
     }
@@ -313,26 +328,26 @@ std::optional<woke> read_ready(unsigned char& byte, const sigset_t& own)
 // caught signals let through: pselect's result. The tests that hold the
 // program at its system calls find this sleep from a run, whatever call it
 // is (the_sleep() in every_call_test.cpp).
-int sleep_until_readable(const sigset_t& own, const timespec* within)
+int sleep_until_readable(int input, const sigset_t& own, const timespec* within)
 {
     fd_set readable;
     FD_ZERO(&readable);
-    FD_SET(fd, &readable);
-    return pselect(fd + 1, &readable, nullptr, nullptr, within, &own);
+    FD_SET(input, &readable);
+    return pselect(input + 1, &readable, nullptr, nullptr, within, &own);
 }
 
 // Sleeps until a byte can be read or a signal comes, for within at most
 // (nullptr: as long as it takes), and reads the byte: woke::key. The caught
 // signals are let through only while it sleeps or reads.
-woke next_byte(unsigned char& byte, const sigset_t& own, const timespec* within)
+woke next_byte(int input, unsigned char& byte, const sigset_t& own, const timespec* within)
 {
     for (;;) {
         if (const std::optional<woke> signal = noted()) {
             return *signal;
         }
-        const int ready = sleep_until_readable(own, within);
+        const int ready = sleep_until_readable(input, own, within);
         if (ready > 0) {
-            if (const std::optional<woke> got = read_ready(byte, own)) {
+            if (const std::optional<woke> got = read_ready(input, byte, own)) {
                 return *got;
             }
         } else if (ready == 0 || errno != EINTR) {
@@ -355,10 +370,10 @@ bool sends_utf8(const termios& t)
 
 // Reads a byte that has already come, without sleeping, the caught signals
 // still held off; false if none has.
-bool queued_byte(unsigned char& byte)
+bool queued_byte(int input, unsigned char& byte)
 {
-    pollfd input{fd, POLLIN, 0};
-    return poll(&input, 1, 0) == 1 && read(fd, &byte, 1) == 1;
+    pollfd ready{input, POLLIN, 0};
+    return poll(&ready, 1, 0) == 1 && read(input, &byte, 1) == 1;
 }
 
 // How long the rest of a key that has begun may take to come. A terminal
@@ -370,10 +385,10 @@ constexpr timespec rest_of_key{0, 100'000'000};
 // more in time ends a key that has begun where it is. So does a signal, but
 // only once what of the key has already come is read too: a key is never
 // left in pieces.
-woke read_key(int& key, const sigset_t& own, bool utf8)
+woke read_key(int input, int& key, const sigset_t& own, bool utf8)
 {
     unsigned char byte = 0;
-    const woke first = next_byte(byte, own, nullptr);
+    const woke first = next_byte(input, byte, own, nullptr);
     if (first != woke::key) {
         return first;
     }
@@ -381,13 +396,13 @@ woke read_key(int& key, const sigset_t& own, bool utf8)
     key_read k = read_on(key_read::nothing, byte, utf8);
     woke next = woke::key;
     while (k != key_read::whole && next == woke::key) {
-        next = next_byte(byte, own, &rest_of_key);
+        next = next_byte(input, byte, own, &rest_of_key);
         if (next == woke::key) {
             k = read_on(k, byte, utf8);
         }
     }
     if (next != woke::no_key) { // a signal came first
-        while (k != key_read::whole && queued_byte(byte)) {
+        while (k != key_read::whole && queued_byte(input, byte)) {
             k = read_on(k, byte, utf8);
         }
     }
@@ -418,13 +433,14 @@ int wait_at_terminal()
     const sigset_t caught = caught_signals();
     const masks ms = hold_off(caught);
     catch_signals(caught);
+    const int input = open_input();
     modes m;
     int key = EOF;
     for (;;) {
         woke w = woke::again;
         if (foreground()) {
             take(m, ms.asking);
-            w = read_key(key, ms.own, sends_utf8(m.found));
+            w = read_key(input, key, ms.own, sends_utf8(m.found));
         } else {
             w = ask_for_terminal(ms.asking);
         }
@@ -435,6 +451,9 @@ int wait_at_terminal()
         case woke::key:
         case woke::no_key:
             leave(m, ms, caught);
+            if (input != fd) {
+                close(input);
+            }
             return key;
         case woke::ending:
         case woke::stop:

@@ -181,7 +181,7 @@ struct job_control {
 
 void put_back_own(const job_control& j)
 {
-    if (j.how.plays == shell::bash) {
+    if (j.how.plays == shell::bash || j.how.plays == shell::zsh) {
         tcsetattr(j.tty, TCSADRAIN, &j.own);
     }
 }
@@ -237,7 +237,7 @@ void on_stop(job_control& j, int signal)
 {
     termios left{};
     tcgetattr(j.tty, &left);
-    if (WIFSIGNALED(status)) {
+    if (WIFSIGNALED(status) || j.how.plays == shell::zsh) {
         put_back_own(j);
     }
     const end_report end{static_cast<long>(cpu_time(usage).count()), fcntl(j.tty, F_GETFL), left};
@@ -378,6 +378,7 @@ terminal::terminal(start how)
     tcgetattr(slave, &found);
     found.c_lflag &= ~(ECHOCTL | ECHOK);
     found.c_iflag = how.utf8 ? found.c_iflag | IUTF8 : found.c_iflag & ~IUTF8;
+    found.c_lflag = how.noflsh ? found.c_lflag | NOFLSH : found.c_lflag & ~NOFLSH;
     found.c_cc[VTIME] = 7;
     found.c_cc[VMIN] = 3;
     tcsetattr(slave, TCSANOW, &found);
@@ -659,6 +660,8 @@ const char* name_of(shell s)
     switch (s) {
     case shell::bash:
         return "bash";
+    case shell::zsh:
+        return "zsh";
     case shell::mksh:
         return "mksh";
     default:

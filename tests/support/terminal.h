@@ -36,6 +36,7 @@ constexpr std::chrono::milliseconds busy{100};
 enum class shell {
     dash, // nothing: the terminal stays as the job left it
     bash, // puts back its own settings when a job stops or a signal kills it
+    zsh,  // puts back its own settings when a job stops or ends
     mksh, // keeps a stopped job's settings and puts them back at fg (mksh
           // also puts back its own at a stop, as bash does)
 };
@@ -52,6 +53,7 @@ struct start {
     bool background = false;  // its process group not in the foreground
     bool nonblocking = false; // its standard input with O_NONBLOCK set
     bool utf8 = false;        // the terminal says it sends UTF-8 (IUTF8), as tmux's do
+    bool noflsh = false;      // Ctrl+C and Ctrl+Z keep what was typed ahead (stty noflsh)
     shell plays = shell::dash;
     // A command that runs the program as its child and waits for it, as
     // timeout and make do: the job is then the wrapper.
