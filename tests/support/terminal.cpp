@@ -358,7 +358,12 @@ std::vector<std::string> preload(const start& how, std::string& hold)
         entries.insert(entries.end(), {"PRELOAD_STALE_ERRNO", "1"});
     }
     if (!entries.empty()) {
-        entries.insert(entries.end(), {"LD_PRELOAD", PRELOAD});
+        // By its name in a folder of libraries: LD_PRELOAD parts a path at
+        // its spaces, which the build folder's may have.
+        const std::string shim = PRELOAD;
+        const std::size_t slash = shim.rfind('/');
+        entries.insert(entries.end(), {"LD_PRELOAD", shim.substr(slash + 1), "LD_LIBRARY_PATH",
+                                       shim.substr(0, slash)});
     }
     return entries;
 }
