@@ -6,7 +6,9 @@
 # where FILE lists the checked sources, one a line.
 cmake_minimum_required(VERSION 3.25)
 
-file(STRINGS ${checked} checked_sources)
+# As UTF-8: file(STRINGS) otherwise keeps only runs of ASCII, and cuts a
+# path with Cyrillic letters in pieces.
+file(STRINGS ${checked} checked_sources ENCODING UTF-8)
 file(READ ${database} json)
 string(JSON count LENGTH "${json}")
 set(unchecked)
