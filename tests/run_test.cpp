@@ -165,10 +165,11 @@ TEST(Output, AReaderGoneEndsItBySigpipeOrIfIgnoredIsAWriteError)
 TEST(VersionResource, NamesTheProgramItsVersionAndItsCopyright)
 {
     DWORD ignored = 0;
-    const DWORD size = GetFileVersionInfoSizeA(LIST_TRANSFORM, &ignored);
+    const std::wstring program = wide(LIST_TRANSFORM);
+    const DWORD size = GetFileVersionInfoSizeW(program.c_str(), &ignored);
     ASSERT_GT(size, 0U) << "no version resource";
     std::vector<char> info(size);
-    ASSERT_TRUE(GetFileVersionInfoA(LIST_TRANSFORM, 0, size, info.data()));
+    ASSERT_TRUE(GetFileVersionInfoW(program.c_str(), 0, size, info.data()));
     // The strings as Explorer finds them: through the language and code
     // page that the translation block names.
     void* translation = nullptr;

@@ -76,6 +76,13 @@ std::optional<int> wait_for_end(pid_t pid, pid_t group, rusage* usage = nullptr)
 std::chrono::microseconds cpu_time(const rusage& usage);
 #endif
 
+#ifdef _WIN32
+// text, UTF-8 as the build writes paths, in the UTF-16 of Windows' own
+// calls: the ANSI calls would read it in the system's code page, and a path
+// with Cyrillic letters would name another file.
+std::wstring wide(const std::string& text);
+#endif
+
 // A path for a scratch file in a folder of this test process's own.
 std::string temp_path(const std::string& name);
 

@@ -1,8 +1,19 @@
 #include <cstring>
+#include <string>
 
 #include <windows.h>
 
 #include "programs.h"
+
+std::wstring wide(const std::string& text)
+{
+    const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                      nullptr, 0);
+    std::wstring converted(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), converted.data(),
+                        n);
+    return converted;
+}
 
 namespace {
 
@@ -13,7 +24,7 @@ HANDLE open_for_child(const std::string& path, DWORD access, DWORD disposition)
         return nullptr;
     }
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    return CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+    return CreateFileW(wide(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                        disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
@@ -23,7 +34,7 @@ outcome run_to_end(const std::string& program, const std::string& in_path,
                    const std::string& out_path, const std::vector<std::string>& environment)
 {
     const std::string err_path = temp_path("stderr");
-    STARTUPINFOA startup{};
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = open_for_child(in_path, GENERIC_READ, OPEN_EXISTING);
@@ -46,10 +57,10 @@ outcome run_to_end(const std::string& program, const std::string& in_path,
     // Detached from this process's console, the program has none to wait at
     // and ends its wait at once, as it does when standard input is at its
     // end on POSIX systems.
-    std::string command = '"' + program + '"';
+    std::wstring command = L'"' + wide(program) + L'"';
     PROCESS_INFORMATION process{};
     const BOOL created =
-        CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS,
+        CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS,
                        block.data(), nullptr, &startup, &process);
     for (const HANDLE h : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) {
         if (h != nullptr && h != INVALID_HANDLE_VALUE) {
