@@ -138,10 +138,14 @@ endfunction()
 # latest time of a file), root as every file's owner, one compression, no
 # build-id links, none of its own post-install steps (the files are
 # stripped and compressed already), and no macros from the builder's home.
+# Its own scripts take its folders unquoted, so that a folder with a space
+# in its path comes apart there: it builds in one of its own under rpm's
+# temporary folder, which goes once the package is copied out, and finds
+# the staged files by the environment.
 function(write_rpm)
   needs_maintainer(".rpm's changelog needs its packager")
-  set(top ${work}/rpm)
-  set(tree ${top}/staged)
+  set(spec ${work}/rpm)
+  set(tree ${spec}/staged)
   stage(${tree} /usr Unspecified)
   file(MAKE_DIRECTORY ${tree}/usr/share/licenses/${release_name})
   file(COPY_FILE ${release_source_dir}/LICENSE ${tree}/usr/share/licenses/${release_name}/LICENSE)
@@ -153,7 +157,7 @@ function(write_rpm)
   string(TIMESTAMP date "%a %b %d %Y" UTC) # SOURCE_DATE_EPOCH's day
   # What rpmbuild is to make: the package's header, where its files come
   # from, which they are, and its changelog.
-  file(WRITE ${top}/${release_name}.rpmbuild
+  file(WRITE ${spec}/${release_name}.rpmbuild
        "Name: ${release_name}\n"
        "Version: ${release_version}\n"
        "Release: ${release_rpm_release}\n"
@@ -166,7 +170,7 @@ function(write_rpm)
        "${release_description}\n"
        "\n"
        "%install\n"
-       "cp -pR ${tree}/. %{buildroot}/\n"
+       "cp -pR \"$STAGED/.\" \"$RPM_BUILD_ROOT/\"\n"
        "\n"
        "%files\n"
        "%defattr(-,root,root,-)\n"
@@ -178,18 +182,27 @@ function(write_rpm)
        "%changelog\n"
        "* ${date} ${release_debian_maintainer} - ${release_version}-${release_rpm_release}\n"
        "- Release ${release_version}.\n")
-  execute_or_fail(${CMAKE_COMMAND} -E env HOME=${top} TZ=UTC LC_ALL=C ${release_rpmbuild} -bb
-                  --quiet --define "_topdir ${top}" --define "_buildhost reproducible"
-                  --define "use_source_date_epoch_as_buildtime 1"
-                  --define "clamp_mtime_to_source_date_epoch 1"
-                  --define "_binary_payload w9.gzdio" --define "_build_id_links none"
-                  --define "debug_package %{nil}" --define "__os_install_post %{nil}"
-                  ${top}/${release_name}.rpmbuild OUTPUT_QUIET)
-  file(GLOB made ${top}/RPMS/*/${release_rpm_file})
-  if(NOT made)
-    message(FATAL_ERROR "rpmbuild made no ${release_rpm_file} in ${top}/RPMS")
-  endif()
+  execute_process(COMMAND ${release_rpmbuild} --eval %{_tmppath} OUTPUT_VARIABLE temporary
+                  OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  execute_process(COMMAND mktemp -d ${temporary}/${release_name}-rpmbuild.XXXXXX
+                  OUTPUT_VARIABLE top OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env HOME=${spec} TZ=UTC LC_ALL=C STAGED=${tree}
+                          ${release_rpmbuild} -bb --quiet --define "_topdir ${top}"
+                          --define "_buildhost reproducible"
+                          --define "use_source_date_epoch_as_buildtime 1"
+                          --define "clamp_mtime_to_source_date_epoch 1"
+                          --define "_binary_payload w9.gzdio" --define "_build_id_links none"
+                          --define "debug_package %{nil}" --define "__os_install_post %{nil}"
+                          ${spec}/${release_name}.rpmbuild
+                  RESULT_VARIABLE failed OUTPUT_QUIET)
   set(package ${release_binary_dir}/${release_rpm_file})
-  file(COPY_FILE ${made} ${package})
+  file(GLOB made ${top}/RPMS/*/${release_rpm_file})
+  if(NOT failed AND made)
+    file(COPY_FILE ${made} ${package})
+  endif()
+  file(REMOVE_RECURSE ${top})
+  if(failed OR NOT made)
+    message(FATAL_ERROR "rpmbuild made no ${release_rpm_file}: ${failed}")
+  endif()
   checksum(${package})
 endfunction()

@@ -8,6 +8,15 @@
 set -u
 lintian=$1 deb=$2
 . "$(dirname "$0")/support/script_setup.sh"
+# lintian cannot find its own files under a TMPDIR named in letters outside
+# ASCII, which it reads as Latin-1: there it works in a folder of /tmp's,
+# removed with the scratch folder.
+case ${TMPDIR:-} in
+*[!\ -~]*)
+  TMPDIR=$(mktemp -d /tmp/lintian.XXXXXX) || exit 1
+  trap 'rm -rf "$scratch" "$TMPDIR"' EXIT
+  ;;
+esac
 check() { "$lintian" --fail-on error,warning --info --display-level '>=info' "$1"; }
 
 broken=$scratch/broken

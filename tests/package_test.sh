@@ -110,7 +110,9 @@ check_modes() {
 # The one folder an archive unpacks into, named as the archive is.
 unpack() {
   mkdir "$scratch/unpacked"
-  (cd "$scratch/unpacked" && cmake -E tar xf "$package") || fail "cannot unpack $package"
+  # In a UTF-8 locale: in the C locale, cmake -E tar unpacks nothing, and
+  # says nothing, where the paths have letters outside ASCII.
+  (cd "$scratch/unpacked" && LC_ALL=C.UTF-8 cmake -E tar xf "$package") || fail "cannot unpack $package"
   top=$(basename "$package" ".$1")
   found=$(ls "$scratch/unpacked")
   [ "$found" = "$top" ] || fail "it unpacks into $(echo "$found" | tr '\n' ' '), not one folder $top"
@@ -250,6 +252,10 @@ deb)
   ;;
 rpm)
   rpm=$1
+  # By its name, from its folder: rpm reads the package's path as a
+  # pattern, in which a space or an apostrophe means something else.
+  cd "$built" || fail "cannot go to $built"
+  package=./$(basename "$package")
   version=$(basename "$package" | sed -n 's/^list_transform-\(.*\)-[0-9]*\.[^.]*\.rpm$/\1/p')
   # What it holds, where INSTALL.md says, and nothing else.
   listed=$("$rpm" -qlp "$package" | tr '\n' ' ') || fail "cannot read $package"

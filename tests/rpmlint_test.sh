@@ -30,9 +30,14 @@ echo broken >%{buildroot}/usr/share/broken/file
 %files
 /usr/share/broken
 RECIPE
-HOME=$scratch "$rpmbuild" -bb --quiet --define "_topdir $scratch/top" "$scratch/broken.rpmbuild" \
+# Built in a folder of its own under rpm's temporary folder, as the
+# packages are: rpmbuild's scripts take its folders unquoted, and the
+# scratch folder's path may have spaces.
+top=$(mktemp -d "$("$rpmbuild" --eval %{_tmppath})/broken-rpmbuild.XXXXXX") || exit 1
+trap 'rm -rf "$scratch" "$top"' EXIT
+HOME=$scratch "$rpmbuild" -bb --quiet --define "_topdir $top" "$scratch/broken.rpmbuild" \
   >"$scratch/build.log" 2>&1 || { cat "$scratch/build.log"; exit 1; }
-if check "$scratch/top/RPMS/noarch/broken-1-1.noarch.rpm" >"$scratch/broken.log" 2>&1; then
+if check "$top/RPMS/noarch/broken-1-1.noarch.rpm" >"$scratch/broken.log" 2>&1; then
   echo "rpmlint passes a package without a Packager tag:"
   cat "$scratch/broken.log"
   exit 1
