@@ -4,14 +4,14 @@
 # commit checked out, must be the same bit for bit, however a rebuilder's
 # machine differs. The first build is a clone built as it is. The second is
 # another clone built with everything changed at once that can be changed
-# here: the folder it is built in, the umask (077, the strictest a builder
-# may have), the time zone (Pacific/Kiritimati, UTC+14), the locale
-# (Russian), the number of jobs (1), the clock (400 days on, with
-# faketime), the file system (tmpfs), and, run as root, the user and
-# group (nobody) and the order in which the file system lists a folder
-# (shuffled by disorderfs, where FUSE works). What cannot be changed here
-# is said, not hidden. Where files differ, diffoscope (Debian package
-# diffoscope-minimal) shows how.
+# here: the folder it is built in (its path with a space, an apostrophe and
+# Cyrillic letters), the umask (077, the strictest a builder may have), the
+# time zone (Pacific/Kiritimati, UTC+14), the locale (Russian), the number
+# of jobs (1), the clock (400 days on, with faketime), the file system
+# (tmpfs), and, run as root, the user and group (nobody) and the order in
+# which the file system lists a folder (shuffled by disorderfs, where FUSE
+# works). What cannot be changed here is said, not hidden. Where files
+# differ, diffoscope (Debian package diffoscope-minimal) shows how.
 #
 # Then the distcheck: the first build's source release, unpacked in a fresh
 # folder without git (inside another git repository, whose time it must not
@@ -113,7 +113,7 @@ build "$scratch/first" release
 
 # The second build's folder: on tmpfs where /dev/shm is one, seen through
 # disorderfs where FUSE works, owned by nobody when run as root.
-changed="another folder, umask 077, TZ=Pacific/Kiritimati, one job"
+changed="another folder, its path with a space, an apostrophe and Cyrillic letters, umask 077, TZ=Pacific/Kiritimati, one job"
 base=$scratch
 if [ "$(stat -f -c %T /dev/shm 2>/dev/null)" = tmpfs ] && [ -w /dev/shm ]; then
   base=$(mktemp -d /dev/shm/list_transform.XXXXXXXX) || exit 1
@@ -141,7 +141,7 @@ if [ "$(id -u)" = 0 ] && command -v disorderfs >/dev/null &&
 else
   not_tried "a shuffled file order (needs root, disorderfs and FUSE)"
 fi
-second=$view/a/deeper/folder/list_transform
+second="$view/g odd/it's Мои проекты/list_transform"
 locale=C.UTF-8
 if locale -a | grep -qix 'ru_RU.utf8'; then
   locale=ru_RU.UTF-8
@@ -173,8 +173,8 @@ build "$second" release $as env HOME="$home" TZ=Pacific/Kiritimati LC_ALL="$loca
 compare "$scratch/first" "$second" "$(made "$scratch/first") source-release/list_transform-*.tar.gz"
 
 # The distcheck, in a git repository of another time that holds the
-# unpacked release.
-outer=$scratch/outer
+# unpacked release, in a folder named as a user might.
+outer="$scratch/another project's folder, Мой проект"
 git init -q "$outer" &&
   GIT_AUTHOR_DATE=@1577836800 GIT_COMMITTER_DATE=@1577836800 \
     git -C "$outer" -c user.name=outer -c user.email=outer@example.org \
