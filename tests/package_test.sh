@@ -13,7 +13,8 @@
 #     listed by rpm -qlp, the libraries it needs found by rpm; installed
 #     with RPM into a root folder of the test's own (without the
 #     dependencies, which that root lacks), run, its manual page found,
-#     then erased without a trace
+#     then erased without a trace; where this user can neither be root nor
+#     make a user namespace, which rpm then needs, not run
 #   package_test.sh deb PACKAGE EXPECTED
 #     installed into a root folder of the test's own, with this machine's
 #     package database, so that its dependencies are checked against what
@@ -219,9 +220,12 @@ deb)
   mkdir -p "$db/info" "$db/updates"
   cp /var/lib/dpkg/status "$db/"
   cp /var/lib/dpkg/info/*.list "$db/info/"
+  # With the folders of the programs dpkg looks for (ldconfig,
+  # start-stop-daemon), which a user's PATH on Debian lacks.
   dpkg() {
-    HOME=$scratch command dpkg --root="$root" --log=/dev/null --force-not-root \
-      --force-script-chrootless "$@" >"$scratch/log" 2>&1 || { cat "$scratch/log"; fail "dpkg $*"; }
+    HOME=$scratch PATH=$PATH:/usr/local/sbin:/usr/sbin:/sbin command dpkg --root="$root" \
+      --log=/dev/null --force-not-root --force-script-chrootless "$@" >"$scratch/log" 2>&1 ||
+      { cat "$scratch/log"; fail "dpkg $*"; }
   }
   dpkg -i "$package"
   check_run 1251_866 "$root/usr/bin/list_transform"
@@ -278,6 +282,13 @@ rpm)
     HOME=$scratch command "$rpm" --root="$root" --dbpath=/rpmdb "$@" >"$scratch/log" 2>&1 ||
       { cat "$scratch/log"; fail "rpm $*"; }
   }
+  # rpm goes into that root by chroot: as root, or, for another user, in a
+  # user namespace of its own, which a machine may refuse (inside a chroot,
+  # where distributions build, it always does).
+  if [ "$(id -u)" != 0 ] && ! unshare --user --map-root-user true 2>/dev/null; then
+    echo "not run: installing the .rpm into a root of its own needs root, or a user namespace, which this user cannot make here"
+    exit 0
+  fi
   rpm --initdb
   rpm -i --nodeps "$package"
   check_run 1251_866 "$root/usr/bin/list_transform"

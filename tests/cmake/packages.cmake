@@ -32,7 +32,8 @@ endfunction()
 
 function(package_check_rpm package)
   suite_test(NAME package_rpm NEEDS programs RPM
-             COMMAND ${package_test} rpm ${package} ${expected} ${RPM})
+             COMMAND ${package_test} rpm ${package} ${expected} ${RPM}
+             PROPERTIES SKIP_REGULAR_EXPRESSION "(^|\n)not run: ")
 endfunction()
 
 # The RPM world's own checks of the .rpm: no error may be found.
