@@ -33,7 +33,7 @@ RECIPE
 # Built in a folder of its own under rpm's temporary folder, as the
 # packages are: rpmbuild's scripts take its folders unquoted, and the
 # scratch folder's path may have spaces.
-top=$(mktemp -d "$("$rpmbuild" --eval %{_tmppath})/broken-rpmbuild.XXXXXX") || exit 1
+top=$(mktemp -d "$("$rpmbuild" --eval '%{_tmppath}')/broken-rpmbuild.XXXXXX") || exit 1
 trap 'rm -rf "$scratch" "$top"' EXIT
 HOME=$scratch "$rpmbuild" -bb --quiet --define "_topdir $top" "$scratch/broken.rpmbuild" \
   >"$scratch/build.log" 2>&1 || { cat "$scratch/build.log"; exit 1; }
