@@ -88,12 +88,14 @@ suite_test(NAME shellcheck NEEDS SHELLCHECK
            PROPERTIES LABELS lint WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
 
 # The manual page renders without a warning, as man(1) renders it: through
-# preconv (-k), for it is UTF-8, on a UTF-8 terminal. On standard input, as
-# man gives it: preconv writes a file's name into what troff reads, and
-# troff takes a name in Cyrillic letters for characters it does not know.
+# preconv (-k), for it is UTF-8, on a UTF-8 terminal and, its letters
+# outside ASCII spelt otherwise, on one that shows ASCII alone (the C
+# locale). On standard input, as man gives it: preconv writes a file's name
+# into what troff reads, and troff takes a name in Cyrillic letters for
+# characters it does not know.
 if(NOT WIN32)
   suite_test(NAME man_page NEEDS GROFF
-             COMMAND sh -c [[out=$("$0" -k -Tutf8 -man -ww -z <"$1" 2>&1) && [ -z "$out" ] || { echo "$out"; exit 1; }]]
+             COMMAND sh -c [[for device in utf8 ascii; do out=$("$0" -k -T$device -man -ww -z <"$1" 2>&1) && [ -z "$out" ] || { echo "-T$device: $out"; exit 1; }; done]]
                      ${GROFF} ${PROJECT_BINARY_DIR}/list_transform.1
              PROPERTIES LABELS lint)
 endif()
