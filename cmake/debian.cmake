@@ -13,7 +13,7 @@ set(debian_package list-transform) # Debian's package names take no underscore
 # DEBEMAIL at configure time and remembered for the builds that follow,
 # which may configure again without them.
 debian_maintainer(given "$ENV{DEBFULLNAME}" "$ENV{DEBEMAIL}")
-set(help "The .deb's maintainer, \"Name <address>\" (from DEBFULLNAME and DEBEMAIL)")
+set(help "The .deb's maintainer and the .rpm's packager, \"Name <address>\" (from DEBFULLNAME and DEBEMAIL)")
 if(given)
   set(LIST_TRANSFORM_DEBIAN_MAINTAINER "${given}" CACHE STRING "${help}" FORCE)
 endif()

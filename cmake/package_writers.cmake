@@ -31,17 +31,6 @@ function(entries tree out)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
-# Stops, saying how to name one, where whoever builds the packages is not
-# named: the package needs them as what says.
-function(needs_maintainer what)
-  if("${release_debian_maintainer}" STREQUAL "")
-    message(FATAL_ERROR
-      "The ${what}, as whoever builds it: set DEBFULLNAME to your name and DEBEMAIL to "
-      "your e-mail address, as Debian's own tools take them, and configure again (or set "
-      "LIST_TRANSFORM_DEBIAN_MAINTAINER to \"Name <address>\").")
-  endif()
-endfunction()
-
 # Writes the package's checksum file, and notes the package as made.
 function(checksum package)
   write_checksum(${package})
@@ -79,7 +68,6 @@ endfunction()
 
 # The .deb, as Debian's own tools would make it.
 function(write_deb)
-  needs_maintainer(".deb needs a maintainer")
   # Staged where Debian's tools look for a package's files: its DEBIAN
   # folder in debian/<package>, beside the debian/control that names it.
   set(tree ${work}/deb/debian/${release_debian_package})
@@ -143,7 +131,6 @@ endfunction()
 # temporary folder, which goes once the package is copied out, and finds
 # the staged files by the environment.
 function(write_rpm)
-  needs_maintainer(".rpm's changelog needs its packager")
   set(spec ${work}/rpm)
   set(tree ${spec}/staged)
   stage(${tree} /usr Unspecified)

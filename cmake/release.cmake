@@ -67,6 +67,13 @@ function(package_left_out name why)
   endif()
 endfunction()
 
+# Whoever builds the .deb, its maintainer, and the .rpm, its packager
+# (debian.cmake, which install.cmake includes): without one those two are
+# left out, and the rest made.
+string(CONCAT unnamed "needs whoever builds it named: set DEBFULLNAME to your name and "
+       "DEBEMAIL to your e-mail address, as Debian's own tools take them, and configure "
+       "again (or set LIST_TRANSFORM_DEBIAN_MAINTAINER to \"Name <address>\")")
+
 if(WIN32)
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     set(package_system win64)
@@ -80,27 +87,31 @@ else()
   package_format(tgz ${tgz_folder}.tar.gz CHECKS tgz)
   # The .deb where dpkg's tools are at hand: its architecture, and the
   # libraries the program needs as dependencies.
-  if(DPKG AND DPKG_DEB AND DPKG_SHLIBDEPS)
+  if(NOT (DPKG AND DPKG_DEB AND DPKG_SHLIBDEPS))
+    package_left_out(deb "needs dpkg, dpkg-deb and dpkg-shlibdeps (Debian package dpkg-dev)"
+                     CHECKS deb lintian)
+  elseif(debian_maintainer STREQUAL "")
+    package_left_out(deb "${unnamed}" CHECKS deb lintian)
+  else()
     include(${CMAKE_CURRENT_LIST_DIR}/debian.cmake)
     execute_process(COMMAND ${DPKG} --print-architecture OUTPUT_VARIABLE debian_architecture
                     OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
     set(deb_file ${debian_package}_${PROJECT_VERSION}_${debian_architecture}.deb)
     debian_lines(debian_description "${package_description}")
     package_format(deb ${deb_file} CHECKS deb lintian)
-  else()
-    package_left_out(deb "needs dpkg, dpkg-deb and dpkg-shlibdeps (Debian package dpkg-dev)"
-                     CHECKS deb lintian)
   endif()
   # The .rpm where rpm's tools are at hand, for the distributions that
   # install RPM packages: named for the architecture rpm builds for.
-  if(RPM AND RPMBUILD)
+  if(NOT (RPM AND RPMBUILD))
+    package_left_out(rpm "needs rpm and rpmbuild (Debian package rpm)" CHECKS rpm rpmlint)
+  elseif(debian_maintainer STREQUAL "")
+    package_left_out(rpm "${unnamed}" CHECKS rpm rpmlint)
+  else()
     execute_process(COMMAND ${RPM} --eval %{_arch} OUTPUT_VARIABLE rpm_architecture
                     OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
     set(rpm_release 1)
     set(rpm_file ${package_name}-${PROJECT_VERSION}-${rpm_release}.${rpm_architecture}.rpm)
     package_format(rpm ${rpm_file} CHECKS rpm rpmlint)
-  else()
-    package_left_out(rpm "needs rpm and rpmbuild (Debian package rpm)" CHECKS rpm rpmlint)
   endif()
 endif()
 
