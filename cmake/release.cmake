@@ -28,36 +28,68 @@ The headings are written in code page 866, as a Russian Windows console
 expects; on a UTF-8 terminal run it under luit to read them.")
 
 # The package formats, one row each where this build makes it: its name,
-# its file in the build folder, and the tests that prove it. Each is
-# written by write_<name> (package_writers.cmake) and proved by
+# its file in the build folder, and the tests that prove it, each for what
+# it proves, as a user would expect of any package:
+#   INSTALL check       installed or unpacked as its users do, run, and
+#                       removed without a trace;
+#   LINT check          checked by its world's own linter, or
+#   LINT none "why"     where its world has none: said, never left out in
+#                       silence.
+# Its reproducibility is proved for every format alike: the packages target
+# lists what it made (packages.txt), which tests/reproducible.sh compares.
+# Each is written by write_<name> (package_writers.cmake) and proved by
 # package_check_<check> for each of its checks (tests/cmake/packages.cmake):
-# a row without either is a configure error that names it.
-# package_kinds lists the formats' names; package_file_<name> and
-# package_checks_<name> give the rest. A format this build cannot make is
-# a row of package_left_out(), with why and the checks it leaves out:
-# package_left_out lists those names, package_why_<name> says why, and
-# package_note_<name> tells a builder so.
+# a row without either, or without a check for what a package must be
+# proved to do, is a configure error that names it. package_kinds lists
+# the formats' names; package_file_<name> and package_checks_<name> give
+# the rest. A format this build cannot make is a row of package_left_out(),
+# with why and the same checks, which it leaves out: package_left_out
+# lists those names, package_why_<name> says why, and package_note_<name>
+# tells a builder so.
 include(${CMAKE_CURRENT_LIST_DIR}/package_writers.cmake)
 set(package_kinds)
 set(package_left_out)
-function(package_format name file)
-  cmake_parse_arguments(PARSE_ARGV 2 format "" "" CHECKS)
-  if(NOT format_CHECKS)
-    message(FATAL_ERROR "The package format ${name} has no check: name its tests (CHECKS).")
+# Sets checks to the checks that the arguments after a row's name name for
+# what they prove, stopping where one is missing.
+function(package_checks name checks)
+  cmake_parse_arguments(PARSE_ARGV 2 row "" INSTALL LINT)
+  if(NOT row_INSTALL)
+    message(FATAL_ERROR "The package format ${name} names no check that installs it, runs it "
+                        "and removes it (INSTALL).")
   endif()
+  if(NOT row_LINT)
+    message(FATAL_ERROR "The package format ${name} names no linter: LINT and the check, or "
+                        "LINT none and why its world has none.")
+  endif()
+  list(GET row_LINT 0 linter)
+  list(LENGTH row_LINT lint_words)
+  if(linter STREQUAL "none" AND NOT lint_words EQUAL 2)
+    message(FATAL_ERROR "The package format ${name} has LINT none, but not why.")
+  endif()
+  set(found ${row_INSTALL})
+  if(NOT linter STREQUAL "none")
+    list(APPEND found ${row_LINT})
+  endif()
+  if(row_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "The package format ${name}: no such part of a row: ${row_UNPARSED_ARGUMENTS}")
+  endif()
+  set(${checks} ${found} PARENT_SCOPE)
+endfunction()
+function(package_format name file)
+  package_checks(${name} checks ${ARGN})
   if(NOT COMMAND write_${name})
     message(FATAL_ERROR "The package format ${name} has no writer: define write_${name}() "
                         "in cmake/package_writers.cmake.")
   endif()
   set(package_kinds ${package_kinds} ${name} PARENT_SCOPE)
   set(package_file_${name} ${PROJECT_BINARY_DIR}/${file} PARENT_SCOPE)
-  set(package_checks_${name} ${format_CHECKS} PARENT_SCOPE)
+  set(package_checks_${name} ${checks} PARENT_SCOPE)
 endfunction()
 function(package_left_out name why)
-  cmake_parse_arguments(PARSE_ARGV 2 format "" "" CHECKS)
+  package_checks(${name} checks ${ARGN})
   set(package_left_out ${package_left_out} ${name} PARENT_SCOPE)
   set(package_why_${name} "${why}" PARENT_SCOPE)
-  set(package_checks_${name} ${format_CHECKS} PARENT_SCOPE)
+  set(package_checks_${name} ${checks} PARENT_SCOPE)
   set(note "The packages leave out the .${name}: it ${why}.")
   set(package_note_${name} "${note}" PARENT_SCOPE)
   # Said where the packages are asked for: by their tests, and as they are
@@ -81,37 +113,39 @@ if(WIN32)
     set(package_system win32)
   endif()
   set(zip_folder ${package_name}-${PROJECT_VERSION}-${package_system})
-  package_format(zip ${zip_folder}.zip CHECKS zip)
+  package_format(zip ${zip_folder}.zip INSTALL zip
+                 LINT none "no linter checks a ZIP of Windows programs")
 else()
   set(tgz_folder ${package_name}-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME})
-  package_format(tgz ${tgz_folder}.tar.gz CHECKS tgz)
+  package_format(tgz ${tgz_folder}.tar.gz INSTALL tgz
+                 LINT none "no linter checks a .tar.gz of Linux programs")
   # The .deb where dpkg's tools are at hand: its architecture, and the
   # libraries the program needs as dependencies.
   if(NOT (DPKG AND DPKG_DEB AND DPKG_SHLIBDEPS))
     package_left_out(deb "needs dpkg, dpkg-deb and dpkg-shlibdeps (Debian package dpkg-dev)"
-                     CHECKS deb lintian)
+                     INSTALL deb LINT lintian)
   elseif(debian_maintainer STREQUAL "")
-    package_left_out(deb "${unnamed}" CHECKS deb lintian)
+    package_left_out(deb "${unnamed}" INSTALL deb LINT lintian)
   else()
     include(${CMAKE_CURRENT_LIST_DIR}/debian.cmake)
     execute_process(COMMAND ${DPKG} --print-architecture OUTPUT_VARIABLE debian_architecture
                     OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
     set(deb_file ${debian_package}_${PROJECT_VERSION}_${debian_architecture}.deb)
     debian_lines(debian_description "${package_description}")
-    package_format(deb ${deb_file} CHECKS deb lintian)
+    package_format(deb ${deb_file} INSTALL deb LINT lintian)
   endif()
   # The .rpm where rpm's tools are at hand, for the distributions that
   # install RPM packages: named for the architecture rpm builds for.
   if(NOT (RPM AND RPMBUILD))
-    package_left_out(rpm "needs rpm and rpmbuild (Debian package rpm)" CHECKS rpm rpmlint)
+    package_left_out(rpm "needs rpm and rpmbuild (Debian package rpm)" INSTALL rpm LINT rpmlint)
   elseif(debian_maintainer STREQUAL "")
-    package_left_out(rpm "${unnamed}" CHECKS rpm rpmlint)
+    package_left_out(rpm "${unnamed}" INSTALL rpm LINT rpmlint)
   else()
     execute_process(COMMAND ${RPM} --eval %{_arch} OUTPUT_VARIABLE rpm_architecture
                     OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
     set(rpm_release 1)
     set(rpm_file ${package_name}-${PROJECT_VERSION}-${rpm_release}.${rpm_architecture}.rpm)
-    package_format(rpm ${rpm_file} CHECKS rpm rpmlint)
+    package_format(rpm ${rpm_file} INSTALL rpm LINT rpmlint)
   endif()
 endif()
 

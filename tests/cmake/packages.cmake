@@ -42,7 +42,8 @@ function(package_check_rpmlint package)
              COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/rpmlint_test.sh ${RPMLINT} ${RPMBUILD} ${package})
 endfunction()
 
-# Each format's checks, from the table.
+# Each format's checks, from the table: each a function that adds the
+# test package_<check>, here or left out saying why.
 foreach(kind IN LISTS package_kinds)
   foreach(check IN LISTS package_checks_${kind})
     if(NOT COMMAND package_check_${check})
@@ -51,6 +52,10 @@ foreach(kind IN LISTS package_kinds)
                           "beside the others, above the loop that calls them.")
     endif()
     cmake_language(CALL package_check_${check} ${package_file_${kind}})
+    if(NOT TEST package_${check})
+      message(FATAL_ERROR "The package format ${kind} names the check ${check}, but "
+                          "package_check_${check}() adds no test package_${check}.")
+    endif()
   endforeach()
 endforeach()
 # The checks of a format this build cannot make are left out, saying why.
