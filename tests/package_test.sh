@@ -266,6 +266,10 @@ rpm)
   holds="/usr/bin/list_transform /usr/share/licenses/list_transform /usr/share/licenses/list_transform/LICENSE /usr/share/man/man1/list_transform.1.gz "
   [ "$listed" = "$holds" ] || fail "it holds $listed, not $holds"
   "$rpm" -qlvp "$package" | awk '{print $1, $9 ($1 ~ /^d/ ? "/" : "")}' | check_modes
+  # The licence marked as one (%license), as rpmlint and Fedora expect.
+  licences=$("$rpm" -qp --licensefiles "$package")
+  [ "$licences" = /usr/share/licenses/list_transform/LICENSE ] ||
+    fail "its licence files are ${licences:-none}, not /usr/share/licenses/list_transform/LICENSE"
   # The libraries it needs, as rpm found them in the program.
   requires=$("$rpm" -qp --requires "$package")
   for library in 'libc.so.6()' 'libstdc++.so.6()'; do
