@@ -124,8 +124,17 @@ step packages "export DEBIAN_FRONTEND=noninteractive && apt-get update -q &&
     if apt-cache madison \$p | grep -q .; then echo \$p >>/tools; else echo \$p >>/missing; fi
   done &&
   apt-get install -y -q --no-install-recommends g++ cmake ninja-build libgtest-dev ncurses-term \$(cat /tools)"
-[ ! -s "$root/missing" ] ||
-  echo "$arch: Debian 12 has no $(tr '\n' ' ' <"$root/missing")for $arch: the tests that need it are left out"
+# What Debian 12 lacks of the tests' tools, by architecture, as it is: a
+# tool found missing that this does not name fails the run, as does one
+# named that is there, so that no test goes missing unsaid.
+lacks="armel:valgrind"
+named=$(for entry in $lacks; do [ "${entry%%:*}" != "$arch" ] || echo "${entry#*:}"; done)
+found=$(cat "$root/missing")
+[ "$found" = "$named" ] ||
+  fail "Debian 12 lacks '$(echo "$found" | tr '\n' ' ')' for $arch, where this script says '$(echo "$named" | tr '\n' ' ')'"
+for tool in $named; do
+  echo "$arch: Debian 12 has no $tool for $arch: the tests that need it are left out"
+done
 git clone -q "$top" "$root/src" || fail "cannot clone $top"
 step build "cd /src && cmake -S . -B b -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build b"
 step tests "cd /src && ctest --test-dir b --output-on-failure -j 2"
