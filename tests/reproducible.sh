@@ -8,9 +8,10 @@
 # Cyrillic letters), the umask (077, the strictest a builder may have), the
 # time zone (Pacific/Kiritimati, UTC+14), the locale (Russian), the number
 # of jobs (1), the clock (400 days on, with faketime), the file system
-# (tmpfs), and, run as root, the user and group (nobody) and the order in
-# which the file system lists a folder (shuffled by disorderfs, where FUSE
-# works). What cannot be changed here is said, not hidden. Where files
+# (tmpfs), and, run as root, the user and group (nobody), the host name
+# and the order in which the file system lists a folder (shuffled by
+# disorderfs, where FUSE works); each as the second build saw it is
+# checked too. What cannot be changed here is said, not hidden. Where files
 # differ, diffoscope (Debian package diffoscope-minimal) shows how.
 #
 # Then the distcheck: the first build's source release, unpacked in a fresh
@@ -84,11 +85,17 @@ build() {
   shift 2
   steps=$presets
   [ "$release" = release ] && steps="$steps source-release"
+  # What the build sees of the machine goes to $folder.saw first, a line
+  # each: umask, clock, host name, user, time zone, locale.
   # shellcheck disable=SC2016 # expanded by the shell that builds
-  "$@" sh -c 'cd "$0" && for p in $1; do cmake --preset "$p" && cmake --build --preset "$p" || exit 1; done' \
+  "$@" sh -c '{ umask; date +%s; uname -n; id -u; echo "${TZ:-}"; echo "${LC_ALL:-}"; } >"$0.saw" &&
+    cd "$0" && for p in $1; do cmake --preset "$p" && cmake --build --preset "$p" || exit 1; done' \
     "$folder" "$steps" >"$folder.log" 2>&1 || failed "$folder.log" "the build in $folder"
   built=$folder
 }
+
+# Line $2 of what the build in $1 saw (build()).
+saw() { sed -n "$2p" "$1.saw"; }
 
 # Compares the files named (as globs under build/) made in $1 and in $2,
 # the build just made.
@@ -132,6 +139,17 @@ if [ "$(id -u)" = 0 ]; then
 else
   not_tried "another user and group (needs root)"
 fi
+# Another host name, which rpmbuild would write into the .rpm unless told
+# not to: in a UTS namespace of its own, as root.
+host=
+printf '#!/bin/sh\nhostname another-builder && exec "$@"\n' >"$scratch/another_host"
+chmod 755 "$scratch/another_host"
+if [ "$(id -u)" = 0 ] && unshare --uts "$scratch/another_host" true 2>/dev/null; then
+  host="unshare --uts $scratch/another_host"
+  changed="$changed, host name another-builder"
+else
+  not_tried "another host name (needs root and a UTS namespace)"
+fi
 view=$base/under
 if [ "$(id -u)" = 0 ] && command -v disorderfs >/dev/null &&
   disorderfs --shuffle-dirents=yes --multi-user=yes "$base/under" "$scratch/second" >/dev/null 2>&1; then
@@ -168,8 +186,20 @@ mkdir -p "$home" "$(dirname "$second")" &&
 [ -z "$as" ] || chown -R 65534:65534 "$base/under"
 echo "The second build, the same as the first? $changed:"
 # shellcheck disable=SC2086 # the commands' words
-build "$second" release $as env HOME="$home" TZ=Pacific/Kiritimati LC_ALL="$locale" \
+build "$second" release $host $as env HOME="$home" TZ=Pacific/Kiritimati LC_ALL="$locale" \
   CMAKE_BUILD_PARALLEL_LEVEL=1 $clock sh -c 'umask 077 && exec "$@"' umask
+# Each variation as the second build saw it, where it was tried: one left
+# out of the command by mistake would pass the comparison unseen.
+seen() {
+  [ "$(saw "$second" "$1")" = "$3" ] || { echo "  the second build's $2: $(saw "$second" "$1"), not $3"; status=1; }
+}
+seen 1 umask 0077
+seen 5 "time zone" Pacific/Kiritimati
+seen 6 locale "$locale"
+[ -z "$as" ] || seen 4 user 65534
+[ -z "$host" ] || seen 3 "host name" another-builder
+[ -z "$clock" ] || [ "$(saw "$second" 2)" -gt $(($(saw "$scratch/first" 2) + 399 * 86400)) ] ||
+  { echo "  the second build's clock: $(saw "$second" 2), not 400 days after the first's"; status=1; }
 compare "$scratch/first" "$second" "$(made "$scratch/first") source-release/list_transform-*.tar.gz"
 
 # The distcheck, in a git repository of another time that holds the
