@@ -1,6 +1,7 @@
 #include "console_text.h"
 
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 

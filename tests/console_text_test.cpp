@@ -1,3 +1,6 @@
+#include <cstddef>
+#include <ios>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>

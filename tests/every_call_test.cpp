@@ -26,11 +26,13 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
+#include <sys/types.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "expected_output.h"
 #include "programs.h"
 #include "terminal.h"
 
@@ -152,11 +154,15 @@ run_record drive(terminal& t, const user& u = {})
         const report got = t.next_report(std::chrono::milliseconds(1));
         if (got == report::ended) {
             r.status = t.wait_for_end();
-            if (describe(t.end->left) != describe(expected) &&
-                (!u.or_at_end || describe(t.end->left) != describe(*u.or_at_end))) {
-                r.faults.push_back("at the end the terminal is " + describe(t.end->left) +
-                                   ", not " + describe(expected));
+            const std::string left = t.end ? describe(t.end->left) : "(none reported)";
+            if (left != describe(expected) && (!u.or_at_end || left != describe(*u.or_at_end))) {
+                r.faults.push_back("at the end the terminal is " + left + ", not " +
+                                   describe(expected));
             }
+            return r;
+        }
+        if (got == report::stopped && !t.at_stop) {
+            r.faults.emplace_back("a stop reported without the settings it left");
             return r;
         }
         if (got == report::stopped) {
@@ -519,10 +525,9 @@ std::vector<at_call> signals_at_every_call()
 {
     std::vector<at_call> rows;
     for (const bool ahead : {false, true}) {
+        const auto row = [ahead](const event& e) { return at_call{e, ahead}; };
         std::transform(std::begin(signals_that_matter), std::end(signals_that_matter),
-                       std::back_inserter(rows), [ahead](const event& e) {
-                           return at_call{e, ahead};
-                       });
+                       std::back_inserter(rows), row);
     }
     return rows;
 }
@@ -612,10 +617,9 @@ std::vector<two_events> ways_it_wakes_then_signals()
                                    {"sigwinch", nullptr, SIGWINCH}};
     std::vector<two_events> rows;
     for (const event& first : ways_it_wakes) {
+        const auto row = [&first](const event& second) { return two_events{first, second}; };
         std::transform(std::begin(second_signals), std::end(second_signals),
-                       std::back_inserter(rows), [&first](const event& second) {
-                           return two_events{first, second};
-                       });
+                       std::back_inserter(rows), row);
     }
     return rows;
 }

@@ -2,6 +2,8 @@
 // time, here with every byte already come.
 
 #include <cctype>
+#include <cstddef>
+#include <ostream>
 #include <string>
 #include <vector>
 

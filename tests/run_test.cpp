@@ -14,6 +14,7 @@
 #include <unistd.h>
 #endif
 
+#include "expected_output.h"
 #include "programs.h"
 #ifndef _WIN32
 #include "terminal.h" // child_of, state_of, within_patience

@@ -2,21 +2,27 @@
 // (support/terminal.h).
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <initializer_list>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "expected_output.h"
 #include "programs.h"
 #include "terminal.h"
 #include "terminfo.h"
@@ -159,9 +165,12 @@ TEST(NonBlockingTerminal, StillWaitsAsleepAfterAPauseThenAKeyEndsIt)
     const int status = t.wait_for_end();
 
     ASSERT_TRUE(exited_with(status, 0));
-    ASSERT_TRUE(t.end) << "the shell did not report the end";
-    EXPECT_LT(std::chrono::microseconds(t.end->cpu_us), pause / 2) << "it spun while it waited";
-    EXPECT_NE(t.end->flags & O_NONBLOCK, 0) << "the flag it shares was changed";
+    if (!t.end) {
+        FAIL() << "the shell did not report the end";
+    }
+    const end_report& end = *t.end;
+    EXPECT_LT(std::chrono::microseconds(end.cpu_us), pause / 2) << "it spun while it waited";
+    EXPECT_NE(end.flags & O_NONBLOCK, 0) << "the flag it shares was changed";
     EXPECT_EQ(left_at_end(t), describe(t.found));
 }
 
@@ -182,7 +191,9 @@ TEST(Unreachable, EndsTheWaitAtOnceWithTheTerminalUntouched)
         const int status = t.wait_for_end();
         ASSERT_TRUE(exited_with(status, 0));
         EXPECT_FALSE(t.at_stop) << "it stopped";
-        ASSERT_TRUE(t.end) << "the shell did not report the end";
+        if (!t.end) {
+            FAIL() << "the shell did not report the end";
+        }
         EXPECT_LT(std::chrono::microseconds(t.end->cpu_us), busy) << "it spun";
         EXPECT_EQ(left_at_end(t), describe(t.found));
     }
@@ -230,7 +241,9 @@ TEST(HangUp, EndsTheWaitOfASessionLeaderThatIgnoresSighup)
         t.master = -1;
         const int status = t.wait_for_end();
         ASSERT_TRUE(exited_with(status, 0));
-        ASSERT_TRUE(t.end) << "the shell did not report the end";
+        if (!t.end) {
+            FAIL() << "the shell did not report the end";
+        }
         EXPECT_LT(std::chrono::microseconds(t.end->cpu_us), busy) << "it spun";
     }
 }
@@ -494,6 +507,9 @@ std::string stop_fault(played& p, const step& s)
 {
     if (std::string fault = reported(p.t.next_report(), report::stopped); !fault.empty()) {
         return fault;
+    }
+    if (!p.t.at_stop) {
+        return "the shell reported a stop without the settings it left";
     }
     if (s.signal != 0 && p.t.at_stop->signal != s.signal) {
         return "stopped by " + signal_name(p.t.at_stop->signal);

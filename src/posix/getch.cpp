@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/select.h>
+#include <sys/types.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -161,7 +162,7 @@ struct sigaction kept[NSIG]; // the dispositions the wait found
 // place for a moment over an ignored one.
 void catch_signals(const sigset_t& caught)
 {
-    struct sigaction action {};
+    struct sigaction action = {};
     action.sa_handler = note;
     action.sa_mask = caught; // no handler interrupts another
     // No SA_RESTART: a signal wakes the wait.

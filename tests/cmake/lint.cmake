@@ -75,6 +75,8 @@ suite_test(NAME cppcheck NEEDS CPPCHECK
                    --library=googletest --library=posix --inline-suppr --error-exitcode=1 --quiet
                    -I ${PROJECT_SOURCE_DIR}/src -I ${PROJECT_SOURCE_DIR}/tests/support
                    --suppress=missingIncludeSystem
+                   # cppcheck 2.11 and later say where they cut their analysis short.
+                   --suppress=normalCheckLevelMaxBranches
                    # Test cases' members are read through GetParam(), which it does not follow.
                    --suppress=unusedStructMember:${PROJECT_SOURCE_DIR}/tests/*
                    ${own_cpp}

@@ -16,8 +16,11 @@ long countdown = [] {
 
 void* operator new(std::size_t size)
 {
-    if (countdown > 0 && --countdown == 0) {
-        throw std::bad_alloc();
+    if (countdown > 0) {
+        --countdown;
+        if (countdown == 0) {
+            throw std::bad_alloc();
+        }
     }
     if (void* p = std::malloc(size == 0 ? 1 : size)) {
         return p;

@@ -2,8 +2,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ios>
 #include <iterator>
 #include <random>
+#include <string>
+#include <system_error>
 
 namespace fs = std::filesystem;
 

@@ -2,20 +2,28 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <functional>
+#include <ios>
 #include <iterator>
+#include <optional>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -126,6 +134,9 @@ bool read_within(int fd, void* buffer, std::size_t size, std::chrono::millisecon
         dup2(tty, STDOUT_FILENO);
     } else {
         const int out = open(how.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out < 0) {
+            _exit(126);
+        }
         dup2(out, STDOUT_FILENO);
     }
     dup2(tty, STDERR_FILENO);
@@ -270,7 +281,7 @@ int open_terminal(const char* name, const start& how)
     sigaddset(&child, SIGCHLD);
     sigprocmask(SIG_SETMASK, &child, nullptr);
     signal(SIGTTOU, SIG_IGN); // as shells do, to take the terminal back
-    struct sigaction woken {};
+    struct sigaction woken = {};
     woken.sa_handler = no_op; // a job that ends wakes the wait for a command
     sigaction(SIGCHLD, &woken, nullptr);
     const int tty = open_terminal(name, how);
@@ -397,7 +408,9 @@ terminal::terminal(start how)
     words.insert(words.end(), how.wrapper.begin(), how.wrapper.end());
     words.emplace_back(LIST_TRANSFORM);
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     std::transform(words.begin(), words.end(), std::back_inserter(argv),
+                   // cppcheck-suppress constParameterReference ; execvp takes char*
                    [](std::string& w) { return w.data(); });
     argv.push_back(nullptr);
     const std::vector<std::string> preloading = preload(how, hold);
@@ -443,10 +456,10 @@ report terminal::next_report(std::chrono::milliseconds within)
     case wire::stopping:
         return report::stopping;
     case wire::stopped: {
+        // None, rather than an earlier stop's, where what it left cannot be read.
         stop_report stop{};
-        if (read_within(reports, &stop, sizeof stop, patience)) {
-            at_stop = stop;
-        }
+        at_stop =
+            read_within(reports, &stop, sizeof stop, patience) ? std::optional(stop) : std::nullopt;
         return report::stopped;
     }
     case wire::ended: {
@@ -806,7 +819,7 @@ bool signal_pending(pid_t pid)
 {
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(in, line);) {
-        if ((line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0) &&
+        if ((line.starts_with("SigPnd:") || line.starts_with("ShdPnd:")) &&
             line.find_first_not_of("0\t ", 7) != std::string::npos) {
             return true;
         }
