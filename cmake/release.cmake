@@ -25,7 +25,7 @@ to 9, prints it under a Russian heading, replaces every element by its
 square, prints the list again under a second heading and waits for one key.
 
 The headings are written in code page 866, as a Russian Windows console
-expects; on a UTF-8 terminal run it under luit to read them.")
+expects; its manual page says how to read them on a UTF-8 terminal.")
 
 # The package formats, one row each where this build makes it: its name,
 # its file in the build folder, and the tests that prove it, each for what
