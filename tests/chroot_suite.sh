@@ -1,8 +1,11 @@
 #!/bin/sh
 # The whole test suite built and run as a distribution builds it, on
-# another architecture: in a bare Debian 12 of that architecture made with
-# debootstrap --variant=minbase, from a clean clone of the commit checked
-# out, with cmake's Release build and ctest. ARCH is any Debian
+# another architecture: in a bare Debian 12 (or the release that --debian
+# names, by its code name) of that architecture made with debootstrap
+# --variant=minbase, from a clean clone of the commit checked out, with
+# cmake's Release build and ctest; with --readme, as a newcomer builds it
+# instead, with the README's own install line (and the package tools that
+# HACKING names), its test command and the package workflow. ARCH is any Debian
 # architecture: this machine's own and i386 on x86-64 (under setarch, so
 # that the build sees i686) run natively; any other under qemu-user, which
 # binfmt_misc hands its programs to (Debian packages qemu-user-static and
@@ -12,17 +15,22 @@
 # reach the Debian archive (DEBIAN_MIRROR, deb.debian.org by default).
 # With --register, it only registers the emulators of the architectures
 # named, as runs side by side need done once before they start.
-# Usage: tests/chroot_suite.sh ARCH [FOLDER]
+# Usage: tests/chroot_suite.sh [--debian CODENAME] [--readme] ARCH [FOLDER]
 #        tests/chroot_suite.sh --register ARCH...
 set -u
-case ${1:-} in
---register)
-  register=yes
-  shift
-  ;;
-*) register= ;;
-esac
-[ $# -gt 0 ] || { echo "usage: tests/chroot_suite.sh ARCH [FOLDER] | --register ARCH..."; exit 2; }
+register='' suite=bookworm readme=''
+while :; do
+  case ${1:-} in
+  --register) register=yes && shift ;;
+  --debian) suite=${2:-} && shift 2 ;;
+  --readme) readme=yes && shift ;;
+  *) break ;;
+  esac
+done
+if [ $# = 0 ] || [ -z "$suite" ]; then
+  echo "usage: tests/chroot_suite.sh [--debian CODENAME] [--readme] ARCH [FOLDER] | --register ARCH..."
+  exit 2
+fi
 arch=$1
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(git -C "$here" rev-parse --show-toplevel) || exit 1
@@ -106,7 +114,7 @@ step() {
 }
 
 started=$(date +%s)
-debootstrap --variant=minbase --arch="$arch" bookworm "$root" "$mirror" >"$scratch/debootstrap" 2>&1 || {
+debootstrap --variant=minbase --arch="$arch" "$suite" "$root" "$mirror" >"$scratch/debootstrap" 2>&1 || {
   tail -n 40 "$scratch/debootstrap"
   fail "debootstrap failed"
 }
@@ -118,34 +126,58 @@ mount -t devpts -o newinstance,ptmxmode=0666,mode=620 devpts "$root/dev/pts" &&
 rm -f "$root/dev/ptmx" && ln -s pts/ptmx "$root/dev/ptmx"
 
 # What the suite builds and tests with, as README names it, and the tools
-# of the tests that a plain build runs, where the architecture has them.
-step packages "export DEBIAN_FRONTEND=noninteractive && apt-get update -q &&
-  : >/tools && : >/missing && for p in valgrind strace; do
-    if apt-cache madison \$p | grep -q .; then echo \$p >>/tools; else echo \$p >>/missing; fi
-  done &&
-  apt-get install -y -q --no-install-recommends g++ cmake ninja-build libgtest-dev ncurses-term \$(cat /tools)"
-# What Debian 12 lacks of the tests' tools, by architecture, as it is: a
-# tool found missing that this does not name fails the run, as does one
-# named that is there, so that no test goes missing unsaid.
-lacks="armel:valgrind"
-named=$(for entry in $lacks; do [ "${entry%%:*}" != "$arch" ] || echo "${entry#*:}"; done)
+# of the tests that a plain build runs, where the architecture has them;
+# or, with --readme, the README's install line as it is written.
+if [ -n "$readme" ]; then
+  # shellcheck disable=SC2016 # the backquotes are README's
+  install=$(sed -n 's/^`\(apt-get update && apt-get install [^`]*\)`$/\1/p' "$top/README.md")
+  [ -n "$install" ] || fail "README.md has no install line"
+  step packages "export DEBIAN_FRONTEND=noninteractive && : >/missing &&
+    $install -y -q --no-install-recommends dpkg-dev lintian rpm rpmlint zip"
+else
+  step packages "export DEBIAN_FRONTEND=noninteractive && apt-get update -q &&
+    : >/tools && : >/missing && for p in valgrind strace; do
+      if apt-cache madison \$p | grep -q .; then echo \$p >>/tools; else echo \$p >>/missing; fi
+    done &&
+    apt-get install -y -q --no-install-recommends g++ cmake ninja-build libgtest-dev ncurses-term \$(cat /tools)"
+fi
+# What a Debian release lacks of the tests' tools, by architecture, as it
+# is: a tool found missing that this does not name fails the run, as does
+# one named that is there, so that no test goes missing unsaid.
+lacks="bookworm/armel:valgrind"
+named=$(for entry in $lacks; do [ "${entry%%:*}" != "$suite/$arch" ] || echo "${entry#*:}"; done)
 found=$(cat "$root/missing")
 [ "$found" = "$named" ] ||
-  fail "Debian 12 lacks '$(echo "$found" | tr '\n' ' ')' for $arch, where this script says '$(echo "$named" | tr '\n' ' ')'"
+  fail "Debian's $suite lacks '$(echo "$found" | tr '\n' ' ')' for $arch, where this script says '$(echo "$named" | tr '\n' ' ')'"
 for tool in $named; do
-  echo "$arch: Debian 12 has no $tool for $arch: the tests that need it are left out"
+  echo "$arch: Debian's $suite has no $tool for $arch: the tests that need it are left out"
 done
 git clone -q "$top" "$root/src" || fail "cannot clone $top"
-step build "cd /src && cmake -S . -B b -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build b"
-step tests "cd /src && ctest --test-dir b --output-on-failure -j 2"
-grep -E 'tests passed' "$scratch/tests"
+if [ -n "$readme" ]; then
+  # shellcheck disable=SC2016 # the backquotes are README's
+  command=$(sed -n 's/^Build and run all tests: `\([^`]*\)`$/\1/p' "$top/README.md")
+  [ -n "$command" ] || fail "README.md has no test command"
+  step tests "cd /src && $command"
+  step packages_workflow "cd /src && cmake --workflow --preset package"
+  logs="$scratch/tests $scratch/packages_workflow"
+  tested="$root/src/build/default $root/src/build/package"
+else
+  step build "cd /src && cmake -S . -B b -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build b"
+  step tests "cd /src && ctest --test-dir b --output-on-failure -j 2"
+  logs=$scratch/tests
+  tested=$root/src/b
+fi
+# shellcheck disable=SC2086 # one file each
+grep -h -E 'tests passed' $logs
 # What did not run, and why, as the tests said it: a native architecture
 # must run everything, an emulated one what its emulator allows.
-left_out=$(sed -n '/did not run:/,/^$/p' "$scratch/tests")
+# shellcheck disable=SC2086 # one file each
+left_out=$(for log in $logs; do sed -n '/did not run:/,/^$/p' "$log"; done)
 if [ -n "$left_out" ]; then
   echo "$left_out"
   echo "why, with how many tests said so:"
-  grep -h -A 1 -E ' Skipped$|^not run: ' "$root/src/b/Testing/Temporary/LastTest.log" |
-    grep -v -E '^--$| Skipped$|^<end of output>$' | sort | uniq -c
+  for folder in $tested; do
+    grep -h -A 1 -E ' Skipped$|^not run: ' "$folder/Testing/Temporary/LastTest.log"
+  done | grep -v -E '^--$| Skipped$|^<end of output>$' | sort | uniq -c
   [ -z "$native" ] || fail "tests left out on a native architecture, which must run them all"
 fi
