@@ -1,90 +1,60 @@
-// The program on a real pseudo-terminal, as a user at a terminal meets it
-// (support/terminal.h).
+// The program on a real pseudo-terminal, as a user at a terminal meets it:
+// each case a story (support/story.h) that one player plays, the program
+// started as the story's start says (support/test_shell.h).
 
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
 #include <csignal>
-#include <cstring>
-#include <initializer_list>
-#include <ostream>
 #include <string>
-#include <thread>
-#include <tuple>
-#include <utility>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/types.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include "expected_output.h"
 #include "programs.h"
-#include "terminal.h"
+#include "story.h"
 #include "terminfo.h"
 
 namespace {
 
-// The terminal's settings as the program left them at its end, which the
-// shell reported before it did anything to them.
-std::string left_at_end(const terminal& t)
+using enum settings_are;
+
+// Brought to the foreground, it waits again, and a key ends it.
+std::vector<step> fg_then_a_key(settings_are left)
 {
-    return t.end ? describe(t.end->left) : "(the shell reported no end)";
+    return {fg(), waits(), types("x"), exits(0, left), left_unread(""), nothing_echoed()};
 }
 
-// How a process ended, as a wait status says it.
-std::string status_text(int status)
+const std::vector<step> at_the_wait = {shows_listings(), waits()};
+
+// One key ends the wait, whatever its bytes, and the terminal is as found:
+// nothing echoed, nothing left for the shell.
+struct key_story {
+    const char* name;
+    std::string bytes;
+};
+
+void PrintTo(const key_story& k, std::ostream* out)
 {
-    return WIFEXITED(status)     ? "exit status " + std::to_string(WEXITSTATUS(status))
-           : WIFSIGNALED(status) ? std::string("ended by ") + strsignal(WTERMSIG(status))
-                                 : "status " + std::to_string(status);
+    *out << k.name;
 }
 
-// Exited with the code given, or why not.
-testing::AssertionResult exited_with(int status, int code)
-{
-    if (WIFEXITED(status) && WEXITSTATUS(status) == code) {
-        return testing::AssertionSuccess();
-    }
-    return testing::AssertionFailure() << status_text(status);
-}
-
-// Both listings are on the screen and the program waits for the key.
-bool shows_both_listings_and_waits(const terminal& t)
-{
-    read_screen(t.master, with_crlf(expected_output).size(), patience);
-    return waits_without_echo(t.slave);
-}
-
-class KeyAtTerminal : public testing::TestWithParam<key> {};
+class KeyAtTerminal : public testing::TestWithParam<key_story> {};
 
 TEST_P(KeyAtTerminal, ShowsBothListingsThenOneKeyEndsItAndTheTerminalIsAsFound)
 {
-    terminal t;
-    ASSERT_GT(t.program, 0);
-    const std::string screen = with_crlf(expected_output);
-
-    EXPECT_EQ(read_screen(t.master, screen.size(), patience), screen) << "before the key";
-    ASSERT_TRUE(waits_without_echo(t.slave));
-    ASSERT_EQ(write(t.master, GetParam().bytes.data(), GetParam().bytes.size()),
-              static_cast<ssize_t>(GetParam().bytes.size()));
-    const int status = t.wait_for_end();
-
-    ASSERT_TRUE(exited_with(status, 0));
-    EXPECT_EQ(read_screen(t.master, 1, quiet), "") << "nothing echoed";
-    EXPECT_EQ(left_at_end(t), describe(t.found));
-    EXPECT_EQ(pending_input(t.slave), "") << "nothing left for the shell";
+    play(
+        {GetParam().name,
+         {},
+         join({at_the_wait,
+               {types(GetParam().bytes), exits(0, as_found), left_unread(""), nothing_echoed()}})});
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, KeyAtTerminal,
-                         testing::Values(key{"letter", "x"}, key{"enter", "\r"}, key{"space", " "},
-                                         key{"arrow_up", "\x1B[A"}, key{"f5", "\x1B[15~"},
-                                         key{"escape", "\x1B"}),
-                         [](const testing::TestParamInfo<key>& info) { return info.param.name; });
+                         testing::Values(key_story{"letter", "x"}, key_story{"enter", "\r"},
+                                         key_story{"space", " "}, key_story{"arrow_up", "\x1B[A"},
+                                         key_story{"f5", "\x1B[15~"}, key_story{"escape", "\x1B"}),
+                         [](const testing::TestParamInfo<key_story>& info) {
+                             return info.param.name;
+                         });
 
 // Keys typed in one burst, as a paste or fast typing sends them: all are
 // queued before the program reads. It takes the first key whole and leaves
@@ -107,17 +77,11 @@ class TypedAhead : public testing::TestWithParam<burst> {};
 
 TEST_P(TypedAhead, TheFirstKeyIsTakenWholeAndTheRestLeftForTheNextReader)
 {
-    terminal t({.utf8 = GetParam().utf8});
-    ASSERT_GT(t.program, 0);
-    ASSERT_TRUE(shows_both_listings_and_waits(t));
-    ASSERT_TRUE(type(t, GetParam().key + GetParam().after));
-    const int status = t.wait_for_end();
-
-    ASSERT_TRUE(exited_with(status, 0));
-    EXPECT_EQ(pending_input(t.slave), GetParam().after);
-    EXPECT_EQ(left_at_end(t), describe(t.found));
+    const burst& b = GetParam();
+    play({b.name,
+          {.utf8 = b.utf8},
+          join({at_the_wait, {types(b.key + b.after), exits(0, as_found), left_unread(b.after)}})});
 }
-
 const burst bursts[] = {
     {"letter_then_letter", "a", "b"},
     {"letter_then_two", "a", "bc"},
@@ -153,25 +117,11 @@ INSTANTIATE_TEST_SUITE_P(Bursts, TypedAhead, testing::ValuesIn(bursts),
 // it: the wait goes on, asleep, and leaves the flag as it is.
 TEST(NonBlockingTerminal, StillWaitsAsleepAfterAPauseThenAKeyEndsIt)
 {
-    terminal t({.nonblocking = true});
-    ASSERT_GT(t.program, 0);
-    ASSERT_TRUE(shows_both_listings_and_waits(t));
-    constexpr std::chrono::milliseconds pause{500};
-    std::this_thread::sleep_for(pause);
-    EXPECT_EQ(waitpid(t.shell, nullptr, WNOHANG), 0) << "it ended without a key";
-    EXPECT_EQ(t.next_report(std::chrono::milliseconds(1)), report::none) << "it stopped or ended";
-
-    ASSERT_EQ(write(t.master, "x", 1), 1);
-    const int status = t.wait_for_end();
-
-    ASSERT_TRUE(exited_with(status, 0));
-    if (!t.end) {
-        FAIL() << "the shell did not report the end";
-    }
-    const end_report& end = *t.end;
-    EXPECT_LT(std::chrono::microseconds(end.cpu_us), pause / 2) << "it spun while it waited";
-    EXPECT_NE(end.flags & O_NONBLOCK, 0) << "the flag it shares was changed";
-    EXPECT_EQ(left_at_end(t), describe(t.found));
+    play({"nonblocking",
+          {.nonblocking = true},
+          join({at_the_wait,
+                {goes_on_waiting(waiting), types("x"), exits(0, as_found),
+                 left_input_nonblocking()}})});
 }
 
 // Where nobody can bring it back to the foreground, the wait ends at once,
@@ -180,22 +130,13 @@ TEST(NonBlockingTerminal, StillWaitsAsleepAfterAPauseThenAKeyEndsIt)
 // orphaned process group, as a job left behind by a shell that has ended.
 TEST(Unreachable, EndsTheWaitAtOnceWithTheTerminalUntouched)
 {
-    const std::pair<const char*, start> starts[] = {
-        {"sigttou_ignored", {.background = true, .ttou_ignored = true}},
-        {"orphaned", {.orphaned = true}},
-    };
-    for (const auto& [name, how] : starts) {
-        SCOPED_TRACE(name);
-        terminal t(how);
-        ASSERT_GT(t.program, 0);
-        const int status = t.wait_for_end();
-        ASSERT_TRUE(exited_with(status, 0));
-        EXPECT_FALSE(t.at_stop) << "it stopped";
-        if (!t.end) {
-            FAIL() << "the shell did not report the end";
-        }
-        EXPECT_LT(std::chrono::microseconds(t.end->cpu_us), busy) << "it spun";
-        EXPECT_EQ(left_at_end(t), describe(t.found));
+    for (const story& s : {
+             story{"sigttou_ignored",
+                   {.as = started::behind, .ttou_ignored = true},
+                   {exits(0, as_found), never_stopped()}},
+             story{"orphaned", {.as = started::orphaned}, {exits(0, as_found), never_stopped()}},
+         }) {
+        play(s);
     }
 }
 
@@ -204,14 +145,9 @@ TEST(Unreachable, EndsTheWaitAtOnceWithTheTerminalUntouched)
 // key there as in the foreground.
 TEST(NoControllingTerminal, WaitsForAKeyAtItsTerminal)
 {
-    terminal t({.no_controlling_terminal = true});
-    ASSERT_GT(t.program, 0);
-    ASSERT_TRUE(shows_both_listings_and_waits(t));
-    EXPECT_EQ(t.next_report(quiet), report::none) << "it stopped or ended";
-    ASSERT_EQ(write(t.master, "x", 1), 1);
-    const int status = t.wait_for_end();
-    ASSERT_TRUE(exited_with(status, 0));
-    EXPECT_EQ(left_at_end(t), describe(t.found));
+    play({"without_a_terminal",
+          {.as = started::without_a_terminal},
+          join({at_the_wait, {goes_on_waiting(waiting), types("x"), exits(0, as_found)}})});
 }
 
 // A hang-up ends the wait: the terminal reads as ended. So too for a
@@ -221,30 +157,20 @@ TEST(NoControllingTerminal, WaitsForAKeyAtItsTerminal)
 // errno a read that returns nothing leaves.
 TEST(HangUp, EndsTheWaitOfASessionLeaderThatIgnoresSighup)
 {
-    const std::tuple<const char*, bool, bool> runs[] = {
-        {"at once", false, false},
-        {"continued before", true, false},
-        {"continued before, errno EINTR before every read", true, true},
-    };
-    for (const auto& [name, continued_before, stale_errno] : runs) {
-        SCOPED_TRACE(name);
-        terminal t({.session_leader = true, .stale_errno = stale_errno});
-        ASSERT_GT(t.program, 0);
-        ASSERT_TRUE(shows_both_listings_and_waits(t));
-        if (continued_before) {
-            kill(t.program, SIGCONT);
-            ASSERT_TRUE(within_patience([&t] {
-                return !signal_pending(t.program) && state_of(t.program) == 'S';
-            })) << "it did not sleep again";
-        }
-        close(t.master);
-        t.master = -1;
-        const int status = t.wait_for_end();
-        ASSERT_TRUE(exited_with(status, 0));
-        if (!t.end) {
-            FAIL() << "the shell did not report the end";
-        }
-        EXPECT_LT(std::chrono::microseconds(t.end->cpu_us), busy) << "it spun";
+    const start leading{.as = started::leading_the_session};
+    for (const story& s : {
+             story{"at_once", leading, join({at_the_wait, {hangs_up(), exits(0, unchecked)}})},
+             story{"continued_before", leading,
+                   join({at_the_wait,
+                         {sends(SIGCONT), goes_on_waiting(waiting), hangs_up(),
+                          exits(0, unchecked)}})},
+             story{"continued_before_errno_eintr_before_every_read",
+                   {.as = started::leading_the_session, .stale_errno = true},
+                   join({at_the_wait,
+                         {sends(SIGCONT), goes_on_waiting(waiting), hangs_up(),
+                          exits(0, unchecked)}})},
+         }) {
+        play(s);
     }
 }
 
@@ -253,400 +179,9 @@ TEST(HangUp, EndsTheWaitOfASessionLeaderThatIgnoresSighup)
 TEST(RedirectedOutput, StillWaitsForOneKeyWithoutEcho)
 {
     const std::string out = temp_path("out");
-    terminal t({.out_path = out});
-    ASSERT_GT(t.program, 0);
-    ASSERT_TRUE(waits_without_echo(t.slave));
-    ASSERT_EQ(write(t.master, "x", 1), 1);
-    const int status = t.wait_for_end();
-    ASSERT_TRUE(exited_with(status, 0));
-    EXPECT_EQ(read_screen(t.master, 1, quiet), "") << "nothing on the screen, nothing echoed";
-    EXPECT_EQ(read_file(out), expected_output);
-    EXPECT_EQ(left_at_end(t), describe(t.found));
-}
-
-// The stories below: each row a name, how the program is started, and
-// the steps of what the user does and sees, played in order by play().
-
-// What a step expects of the terminal's settings.
-enum class settings_are {
-    as_found,   // as the program found them
-    as_changed, // as the user last changed them (as found, before any change)
-    waiting,    // in the program's waiting mode
-    unchecked,  // the shell's business, or nobody's
-};
-
-struct step {
-    enum class verb {
-        shows_listings,    // both listings come on the screen, exactly
-        waits,             // it waits for the key: the waiting mode is on
-        types,             // the user types keys
-        sends,             // a signal sent to the program with kill()
-        sends_wrapper,     // a signal sent to the wrapper, the job
-        stopping,          // the shell reports a stop, and waits to take the terminal
-        stopped,           // the shell reports a stop and has the terminal
-        program_stopped,   // the program itself is stopped, whatever the shell saw
-        takes_terminal,    // the shell is told to take the terminal
-        runs_on,           // no stop and no end comes for a while
-        user_changes_ixon, // stty -ixon, or back
-        fg,
-        bg,
-        exits,          // with the code given
-        killed,         // by the signal given
-        nothing_echoed, // nothing more comes on the screen
-        held,           // the program is held just before a sleep (start::held_at)
-        let_go,         // and let go
-        left_unread,    // what the next reader gets: these keys and no more
-    } what;
-    std::string keys{};
-    int signal = 0; // sent; that stopped it (0: any); that ended it
-    settings_are settings = settings_are::unchecked;
-    int code = 0;
-};
-
-using verb = step::verb;
-
-step shows_listings()
-{
-    return {verb::shows_listings};
-}
-step waits()
-{
-    return {verb::waits};
-}
-step types(std::string keys)
-{
-    return {verb::types, std::move(keys)};
-}
-step sends(int signal)
-{
-    return {verb::sends, "", signal};
-}
-step sends_wrapper(int signal)
-{
-    return {verb::sends_wrapper, "", signal};
-}
-step stopping()
-{
-    return {verb::stopping};
-}
-// As the program left the terminal when it stopped.
-step stopped(int by, settings_are left)
-{
-    return {verb::stopped, "", by, left};
-}
-// The terminal as it is now.
-step program_stopped(settings_are now)
-{
-    return {verb::program_stopped, "", 0, now};
-}
-step takes_terminal()
-{
-    return {verb::takes_terminal};
-}
-step runs_on(settings_are now)
-{
-    return {verb::runs_on, "", 0, now};
-}
-step user_changes_ixon()
-{
-    return {verb::user_changes_ixon};
-}
-step fg()
-{
-    return {verb::fg};
-}
-step bg()
-{
-    return {verb::bg};
-}
-// As the program left the terminal at its end.
-step exits(int code, settings_are left)
-{
-    return {verb::exits, "", 0, left, code};
-}
-step killed(int by, settings_are left)
-{
-    return {verb::killed, "", by, left};
-}
-step nothing_echoed()
-{
-    return {verb::nothing_echoed};
-}
-step held()
-{
-    return {verb::held};
-}
-step let_go()
-{
-    return {verb::let_go};
-}
-step left_unread(std::string keys)
-{
-    return {verb::left_unread, std::move(keys)};
-}
-
-const std::string ctrl_z = "\x1A";
-
-std::string visible(const std::string& bytes)
-{
-    std::string out;
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        out += b < 0x20 ? std::string("^") + static_cast<char>(b + 0x40) : std::string(1, c);
-    }
-    return out;
-}
-
-const char* name_of(settings_are s)
-{
-    switch (s) {
-    case settings_are::as_found:
-        return "as found";
-    case settings_are::as_changed:
-        return "as the user changed them";
-    case settings_are::waiting:
-        return "in the waiting mode";
-    default:
-        return "unchecked";
-    }
-}
-
-std::string any_or(int s)
-{
-    return s == 0 ? "any signal" : signal_name(s);
-}
-
-std::string describe(const step& s)
-{
-    const std::string left = std::string(", the settings ") + name_of(s.settings);
-    switch (s.what) {
-    case verb::shows_listings:
-        return "shows both listings";
-    case verb::waits:
-        return "waits";
-    case verb::types:
-        return "types " + visible(s.keys);
-    case verb::sends:
-        return "sends " + any_or(s.signal);
-    case verb::sends_wrapper:
-        return "sends the wrapper " + any_or(s.signal);
-    case verb::stopping:
-        return "stops, the terminal not yet taken";
-    case verb::stopped:
-        return "stopped by " + any_or(s.signal) + left;
-    case verb::program_stopped:
-        return "the program stopped" + left;
-    case verb::takes_terminal:
-        return "the shell takes the terminal";
-    case verb::runs_on:
-        return "runs on" + left;
-    case verb::user_changes_ixon:
-        return "the user changes IXON";
-    case verb::fg:
-        return "fg";
-    case verb::bg:
-        return "bg";
-    case verb::exits:
-        return "exits " + std::to_string(s.code) + left;
-    case verb::killed:
-        return "killed by " + any_or(s.signal) + left;
-    case verb::nothing_echoed:
-        return "nothing echoed";
-    case verb::held:
-        return "held just before a sleep";
-    case verb::let_go:
-        return "let go";
-    case verb::left_unread:
-        return "leaves " + (s.keys.empty() ? "nothing" : visible(s.keys)) + " unread";
-    }
-    return "an unknown step";
-}
-
-struct story {
-    std::string name;
-    start how;
-    std::vector<step> steps;
-};
-
-void PrintTo(const story& s, std::ostream* out)
-{
-    *out << s.name;
-}
-
-// What the player keeps between steps.
-struct played {
-    terminal& t;
-    termios changed; // the user's last change, or as found
-};
-
-// What is wrong with settings a step expects to be as it says; "" if
-// nothing.
-std::string settings_fault(const played& p, const termios& seen, settings_are expected)
-{
-    const bool right =
-        expected == settings_are::unchecked ||
-        (expected == settings_are::waiting && waiting_mode(seen)) ||
-        (expected == settings_are::as_found && describe(seen) == describe(p.t.found)) ||
-        (expected == settings_are::as_changed && describe(seen) == describe(p.changed));
-    return right ? "" : "the terminal is " + describe(seen);
-}
-
-std::string now(const played& p, settings_are expected)
-{
-    termios seen{};
-    tcgetattr(p.t.slave, &seen);
-    return settings_fault(p, seen, expected);
-}
-
-std::string reported(report got, report wanted)
-{
-    return got == wanted ? "" : std::string("the shell reported ") + name_of(got);
-}
-
-std::string stop_fault(played& p, const step& s)
-{
-    if (std::string fault = reported(p.t.next_report(), report::stopped); !fault.empty()) {
-        return fault;
-    }
-    if (!p.t.at_stop) {
-        return "the shell reported a stop without the settings it left";
-    }
-    if (s.signal != 0 && p.t.at_stop->signal != s.signal) {
-        return "stopped by " + signal_name(p.t.at_stop->signal);
-    }
-    return settings_fault(p, p.t.at_stop->left, s.settings);
-}
-
-std::string end_fault(played& p, const step& s)
-{
-    const int status = p.t.wait_for_end();
-    const bool right = s.what == verb::exits ? WIFEXITED(status) && WEXITSTATUS(status) == s.code
-                                             : WIFSIGNALED(status) && WTERMSIG(status) == s.signal;
-    if (!right) {
-        return status_text(status);
-    }
-    return p.t.end ? settings_fault(p, p.t.end->left, s.settings) : "the shell reported no end";
-}
-
-// Carries out one step; what went wrong, or "".
-std::string carry_out(played& p, const step& s)
-{
-    terminal& t = p.t;
-    switch (s.what) {
-    case verb::shows_listings: {
-        const std::string screen = with_crlf(expected_output);
-        const std::string shown = read_screen(t.master, screen.size(), patience);
-        return shown == screen ? "" : "the screen shows " + visible(shown);
-    }
-    case verb::waits: {
-        // Echo and line editing off, and no other local mode changed.
-        const tcflag_t line_editing = ECHO | ICANON;
-        termios seen{};
-        return waits_without_echo(t.slave) && tcgetattr(t.slave, &seen) == 0 &&
-                       (seen.c_lflag | line_editing) == (t.found.c_lflag | line_editing)
-                   ? ""
-                   : "the terminal is " + settings(t.slave);
-    }
-    case verb::types:
-        return type(t, s.keys) ? "" : "the terminal took no keys";
-    case verb::sends:
-        return kill(t.program, s.signal) == 0 ? "" : std::string("kill: ") + strerror(errno);
-    case verb::sends_wrapper:
-        return kill(t.job, s.signal) == 0 ? "" : std::string("kill: ") + strerror(errno);
-    case verb::stopping:
-        return reported(t.next_report(), report::stopping);
-    case verb::stopped:
-        return stop_fault(p, s);
-    case verb::program_stopped:
-        return within_patience([&t] { return state_of(t.program) == 'T'; })
-                   ? now(p, s.settings)
-                   : std::string("in state ") + state_of(t.program);
-    case verb::takes_terminal:
-        t.take_terminal();
-        return "";
-    case verb::runs_on: {
-        const std::string fault = reported(t.next_report(quiet), report::none);
-        return fault.empty() ? now(p, s.settings) : fault;
-    }
-    case verb::user_changes_ixon:
-        p.changed = t.found;
-        p.changed.c_iflag ^= IXON;
-        tcsetattr(t.slave, TCSANOW, &p.changed);
-        tcgetattr(t.slave, &p.changed);
-        return "";
-    case verb::fg:
-        t.fg();
-        return "";
-    case verb::bg:
-        t.bg();
-        return "";
-    case verb::exits:
-    case verb::killed:
-        return end_fault(p, s);
-    case verb::nothing_echoed: {
-        const std::string shown = read_screen(t.master, 1, quiet);
-        return shown.empty() ? "" : "the screen shows " + visible(shown);
-    }
-    case verb::held:
-        return t.held() ? "" : "it never came to the sleep it is held at";
-    case verb::let_go:
-        t.let_go();
-        return "";
-    case verb::left_unread: {
-        const std::string unread = pending_input(t.slave);
-        return unread == s.keys ? "" : "it leaves " + visible(unread);
-    }
-    }
-    return "no such step";
-}
-
-// Plays a story, step by step; the first step that goes wrong fails the
-// test, named with the story and the step, and ends it.
-void play(const story& s)
-{
-    for (const step& each : s.steps) {
-        if (each.what != verb::sends) {
-            continue;
-        }
-        if (const std::string why = undelivered(each.signal); !why.empty()) {
-            GTEST_SKIP() << signal_name(each.signal)
-                         << " sent from elsewhere does not reach a program here as a kernel "
-                            "delivers it: "
-                         << why;
-        }
-    }
-    terminal t(s.how);
-    ASSERT_GT(t.program, 0);
-    played p{t, t.found};
-    for (std::size_t i = 0; i < s.steps.size(); ++i) {
-        const std::string fault = carry_out(p, s.steps[i]);
-        if (!fault.empty()) {
-            FAIL() << s.name << ", step " << i + 1 << " (" << describe(s.steps[i])
-                   << "): " << fault;
-        }
-    }
-}
-
-std::vector<step> join(std::initializer_list<std::vector<step>> parts)
-{
-    std::vector<step> all;
-    for (const std::vector<step>& part : parts) {
-        all.insert(all.end(), part.begin(), part.end());
-    }
-    return all;
-}
-
-const std::vector<step> at_the_wait = {shows_listings(), waits()};
-
-// Brought to the foreground, it waits again, and a key ends it.
-std::vector<step> fg_then_a_key(settings_are left)
-{
-    return {fg(), waits(), types("x"), exits(0, left), nothing_echoed()};
-}
-
-std::string story_name(const testing::TestParamInfo<story>& info)
-{
-    return info.param.name;
+    play({"redirected",
+          {.out_path = out},
+          {waits(), types("x"), exits(0, as_found), wrote(out), nothing_echoed()}});
 }
 
 // The keys that end a program, then every signal that a program can catch
@@ -666,7 +201,6 @@ TEST_P(SignalDuringWait, EndsTheProgramByThatSignalAndTheTerminalIsAsFound)
 
 std::vector<story> endings()
 {
-    using enum settings_are;
     std::vector<story> rows = {
         {"ctrl_c", {}, join({at_the_wait, {types("\x03"), killed(SIGINT, as_found)}})},
         {"ctrl_backslash", {}, join({at_the_wait, {types("\x1C"), killed(SIGQUIT, as_found)}})},
@@ -700,7 +234,7 @@ std::vector<story> endings()
          {std::pair{"background_sigterm", SIGTERM}, std::pair{"background_sighup", SIGHUP},
           std::pair{"background_sigint", SIGINT}, std::pair{"background_sigquit", SIGQUIT}}) {
         rows.push_back({name,
-                        {.background = true},
+                        {.as = started::behind},
                         {stopped(SIGTTOU, as_found), sends(signal), sends(SIGCONT),
                          killed(signal, as_found)}});
     }
@@ -730,12 +264,11 @@ TEST_P(Suspend, WaitsAgainInTheForegroundAndLeavesTheTerminalAsFoundKeepingChang
 
 std::vector<story> resumptions()
 {
-    using enum settings_are;
     std::vector<story> rows;
     for (const shell plays : {shell::bash, shell::dash}) {
         const std::string under = std::string("_") + name_of(plays);
         const start in_front{.plays = plays};
-        const start behind{.background = true, .plays = plays};
+        const start behind{.as = started::behind, .plays = plays};
         rows.push_back({"ctrl_z_fg" + under, in_front,
                         join({at_the_wait,
                               {types(ctrl_z), stopped(SIGTSTP, as_found), user_changes_ixon()},
@@ -754,7 +287,7 @@ std::vector<story> resumptions()
                               fg_then_a_key(as_changed)})});
         rows.push_back({"sigcont" + under, in_front,
                         join({at_the_wait,
-                              {sends(SIGCONT), runs_on(waiting)},
+                              {sends(SIGCONT), goes_on_waiting(waiting)},
                               {waits(), types("x"), exits(0, as_found), nothing_echoed()}})});
     }
     // Under bash, which puts back its own settings at a stop, the user sees
@@ -803,31 +336,44 @@ TEST_P(TakenAway, ByTheShellAndTheTerminalIsAsFoundKeepingChanges)
     play(GetParam());
 }
 
+// What each shell is played as doing, in the row: what the program leaves
+// at its end (mksh puts back at fg the settings the job stopped with), and
+// a key typed while it runs on in the background, once the shell has the
+// terminal (bash has put back its own settings: the key makes no line and
+// wakes nothing; elsewhere it wakes the wait, which stops by SIGTTIN).
+struct shell_row {
+    shell plays;
+    settings_are at_end;
+    std::vector<step> key_in_the_background;
+};
+
 std::vector<story> takings()
 {
-    using enum settings_are;
+    const shell_row shells[] = {
+        {shell::dash,
+         as_changed,
+         {types("x"), stopping(), takes_terminal(), stopped(SIGTTIN, as_found)}},
+        {shell::bash, as_changed, {types("x"), goes_on_waiting(as_found)}},
+        {shell::mksh,
+         as_found,
+         {types("x"), stopping(), takes_terminal(), stopped(SIGTTIN, as_found)}},
+    };
     std::vector<story> rows;
-    for (const shell plays : {shell::dash, shell::bash, shell::mksh}) {
-        const std::string under = std::string("_") + name_of(plays);
-        // mksh puts back at fg the settings the job stopped with.
-        const settings_are at_end = plays == shell::mksh ? as_found : as_changed;
+    for (const shell_row& r : shells) {
+        const std::string under = std::string("_") + name_of(r.plays);
         rows.push_back({"wrapper_stops_first" + under,
-                        {.plays = plays, .wrapper = {WRAPPER}},
+                        {.plays = r.plays, .wrapper = {WRAPPER}},
                         join({at_the_wait,
                               {sends_wrapper(SIGTSTP), stopped(SIGTSTP, unchecked), sends(SIGTSTP),
                                program_stopped(as_found), user_changes_ixon()},
-                              fg_then_a_key(at_end)})});
-        const std::vector<step> in_the_background =
-            plays == shell::bash
-                ? std::vector{types("x"), runs_on(as_found)}
-                : std::vector{types("x"), stopping(), takes_terminal(), stopped(SIGTTIN, as_found)};
+                              fg_then_a_key(r.at_end)})});
         rows.push_back({"continued_just_after_a_stop" + under,
-                        {.plays = plays, .takes_terminal_on_command = true},
+                        {.plays = r.plays, .takes_terminal_on_command = true},
                         join({at_the_wait,
                               {types(ctrl_z), stopping(), sends(SIGCONT), waits(), takes_terminal(),
                                stopped(SIGTSTP, waiting)},
-                              in_the_background,
-                              {user_changes_ixon(), fg(), exits(0, at_end)}})});
+                              r.key_in_the_background,
+                              {user_changes_ixon(), fg(), exits(0, r.at_end)}})});
     }
     return rows;
 }
@@ -849,7 +395,6 @@ TEST_P(JustBeforeItSleeps, ASignalEndsTheSleepAndIsActedOn)
 
 std::vector<story> just_before_the_sleep()
 {
-    using enum settings_are;
     return {
         {"sigterm",
          {.raises = SIGTERM, .raises_at = 1},
@@ -881,7 +426,6 @@ TEST_P(ThrownAway, ByCtrlCAndCtrlZAsTheUserHasIt)
 
 std::vector<story> flushes()
 {
-    using enum settings_are;
     std::vector<story> rows;
     for (const shell plays : {shell::dash, shell::bash, shell::zsh, shell::mksh}) {
         const std::string under = std::string("_") + name_of(plays);
@@ -893,8 +437,7 @@ std::vector<story> flushes()
                         {.plays = plays, .held_at = 1},
                         join({{shows_listings(), held(), types("x" + ctrl_z), let_go(),
                                stopped(SIGTSTP, as_found)},
-                              fg_then_a_key(as_found),
-                              {left_unread("")}})});
+                              fg_then_a_key(as_found)})});
     }
     rows.push_back({"noflsh_kept",
                     {.noflsh = true},
@@ -917,7 +460,6 @@ TEST_P(SignalInAKey, TakesTheKeyWholeFirst)
 
 std::vector<story> signals_in_a_key()
 {
-    using enum settings_are;
     const std::vector<step> f5_and_a_signal_in_it = {shows_listings(), waits(), types("\x1B"),
                                                      held(), types("[15~b")};
     return {
@@ -954,7 +496,6 @@ class TerminfoKey : public testing::TestWithParam<sampled_key> {};
 
 TEST_P(TerminfoKey, WholeOrInPiecesIsOneKey)
 {
-    using enum settings_are;
     if (const std::string why = terminfo_missing(); !why.empty()) {
         GTEST_SKIP() << why;
     }

@@ -4,15 +4,22 @@
 // pselect and ppoll, at the sleep the environment names, first
 //   PRELOAD_RAISE=SIGNAL:K  raise the signal (SIGSTOP stops the program
 //                           right there);
-//   PRELOAD_HOLD=K:FIFO     read a byte from the FIFO, so that the program is
-//                           held there until the test writes it;
+//   PRELOAD_HOLD=K:FIFO     make the fifo FIFO.K and read a byte from it, so
+//                           that the program is held there until the test
+//                           writes it (K+: there and at every sleep after
+//                           it, each by its own fifo);
 // then call the real function. K counts the calls of both, from 1.
+//   PRELOAD_LOG=FILE        each sleep writes a line to the file: its number
+//                           and how long it may sleep, "forever" or in
+//                           seconds, as "2 0.100000000".
 //   PRELOAD_STALE_ERRNO=1   every read starts with errno EINTR, as an earlier
 //                           call may leave it: POSIX lets a call that
 //                           succeeds leave errno as it likes.
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -22,6 +29,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/select.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -41,9 +49,20 @@ bool setting(const char* name, int& number, std::string& rest)
     return true;
 }
 
-void before_a_sleep()
+void before_a_sleep(const timespec* within)
 {
     ++sleeps;
+    if (const char* log = std::getenv("PRELOAD_LOG"); log != nullptr) {
+        char line[64];
+        const int n = within == nullptr
+                          ? std::snprintf(line, sizeof line, "%d forever\n", sleeps)
+                          : std::snprintf(line, sizeof line, "%d %lld.%09ld\n", sleeps,
+                                          static_cast<long long>(within->tv_sec), within->tv_nsec);
+        if (const int to = open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600); to >= 0) {
+            static_cast<void>(write(to, line, static_cast<std::size_t>(std::max(n, 0))));
+            close(to);
+        }
+    }
     int signal = 0;
     std::string when;
     if (setting("PRELOAD_RAISE", signal, when) && std::atoi(when.c_str()) == sleeps) {
@@ -51,12 +70,17 @@ void before_a_sleep()
     }
     int at = 0;
     std::string fifo;
-    if (setting("PRELOAD_HOLD", at, fifo) && at == sleeps) {
-        const int held = open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
+    const char* hold = std::getenv("PRELOAD_HOLD");
+    const bool and_after = hold != nullptr && std::strstr(hold, "+:") != nullptr;
+    if (setting("PRELOAD_HOLD", at, fifo) && (at == sleeps || (and_after && sleeps > at))) {
+        const std::string path = fifo + "." + std::to_string(sleeps);
+        mkfifo(path.c_str(), 0600);
+        const int held = open(path.c_str(), O_RDONLY | O_CLOEXEC);
         char c = 0;
         while (read(held, &c, 1) < 0 && errno == EINTR) {
         }
         close(held);
+        unlink(path.c_str());
     }
 }
 
@@ -75,7 +99,7 @@ int pselect(int n, fd_set* readable, fd_set* writable, fd_set* failed, const tim
             const sigset_t* mask)
 {
     const int error = errno;
-    before_a_sleep();
+    before_a_sleep(within);
     errno = error;
     using function = int (*)(int, fd_set*, fd_set*, fd_set*, const timespec*, const sigset_t*);
     return real<function>("pselect")(n, readable, writable, failed, within, mask);
@@ -84,7 +108,7 @@ int pselect(int n, fd_set* readable, fd_set* writable, fd_set* failed, const tim
 int ppoll(pollfd* fds, nfds_t n, const timespec* within, const sigset_t* mask)
 {
     const int error = errno;
-    before_a_sleep();
+    before_a_sleep(within);
     errno = error;
     using function = int (*)(pollfd*, nfds_t, const timespec*, const sigset_t*);
     return real<function>("ppoll")(fds, n, within, mask);

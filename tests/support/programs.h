@@ -17,6 +17,11 @@
 // the C runtime's text mode writes it on Windows.
 std::string with_crlf(const std::string& text);
 
+// How long a program may take to do what a test waits for, however busy
+// the machine is: every wait has this deadline, which only a test that has
+// hung reaches, so that it never decides a verdict.
+constexpr std::chrono::seconds patience{60};
+
 // A key press: the bytes a terminal sends for it, with a name for test
 // output.
 struct key {
@@ -41,7 +46,7 @@ struct outcome {
 // Runs program with standard input read from in_path and standard output
 // written to out_path; an empty path leaves that descriptor closed. The
 // environment gets the extra NAME=value entries given. A program still
-// running after ten seconds is killed.
+// running after patience is killed.
 outcome run_to_end(const std::string& program, const std::string& in_path,
                    const std::string& out_path, const std::vector<std::string>& environment = {});
 
@@ -65,15 +70,11 @@ outcome run_to_end(const std::string& program, const how_to_run& how);
 // As above, with standard input a copy of the descriptor in_fd.
 outcome run_to_end(const std::string& program, int in_fd, const std::string& out_path);
 
-// Waits for the child pid to end and returns its wait status, and its
-// resource usage where asked. If it has not ended within ten seconds, or
-// cannot be waited for, the test fails saying so and there is no status: a
-// child still running is killed, with the process group given (if not 0),
-// and reaped.
-std::optional<int> wait_for_end(pid_t pid, pid_t group, rusage* usage = nullptr);
-
-// The CPU time, user and system, that usage records.
-std::chrono::microseconds cpu_time(const rusage& usage);
+// Waits for the child pid to end and returns its wait status. If it has
+// not ended within patience, or cannot be waited for, the test fails saying
+// so and there is no status: a child still running is killed, with the
+// process group given (if not 0), and reaped.
+std::optional<int> wait_for_end(pid_t pid, pid_t group);
 #endif
 
 #ifdef _WIN32

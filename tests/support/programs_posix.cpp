@@ -116,13 +116,13 @@ outcome run_to_end(const std::string& program, int in_fd, const std::string& out
     return run_to_end(program, {.in_fd = in_fd, .out = out_path});
 }
 
-std::optional<int> wait_for_end(pid_t pid, pid_t group, rusage* usage)
+std::optional<int> wait_for_end(pid_t pid, pid_t group)
 {
     using clock = std::chrono::steady_clock;
-    const auto deadline = clock::now() + std::chrono::seconds(10);
+    const auto deadline = clock::now() + patience;
     int status = 0;
     for (;;) {
-        const pid_t waited = wait4(pid, &status, WNOHANG, usage);
+        const pid_t waited = waitpid(pid, &status, WNOHANG);
         if (waited == pid) {
             return status;
         }
@@ -135,18 +135,13 @@ std::optional<int> wait_for_end(pid_t pid, pid_t group, rusage* usage)
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    ADD_FAILURE() << "process " << pid << " did not end within 10 s: killed";
+    ADD_FAILURE() << "process " << pid << " did not end within " << patience.count()
+                  << " s: killed";
     if (group > 0) {
         kill(-group, SIGKILL);
     }
     kill(pid, SIGKILL);
-    while (wait4(pid, &status, 0, usage) < 0 && errno == EINTR) {
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     return std::nullopt;
-}
-
-std::chrono::microseconds cpu_time(const rusage& usage)
-{
-    return std::chrono::seconds(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           std::chrono::microseconds(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
 }

@@ -1,3 +1,4 @@
+#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -73,7 +74,9 @@ outcome run_to_end(const std::string& program, const std::string& in_path,
         return result;
     }
 
-    result.exited = WaitForSingleObject(process.hProcess, 10000) == WAIT_OBJECT_0;
+    const auto within = std::chrono::duration_cast<std::chrono::milliseconds>(patience).count();
+    result.exited =
+        WaitForSingleObject(process.hProcess, static_cast<DWORD>(within)) == WAIT_OBJECT_0;
     if (result.exited) {
         DWORD code = 0;
         GetExitCodeProcess(process.hProcess, &code);
