@@ -18,13 +18,16 @@ within() {
     sleep 0.1
   done
 }
-# A tmux server of the test's own, on a socket in its scratch folder: a
-# child of this script, not a daemon, so that it ends with the test however
-# the test ends, killed by CTest's timeout included.
-tmux() { command tmux -S "$scratch/tmux" "$@"; }
+# A tmux server of the test's own: a child of this script, not a daemon, so
+# that it ends with the test however the test ends, killed by CTest's
+# timeout included. Its socket is where tmux keeps its own, not in the build
+# folder: a socket's path has room for 107 bytes only, and a build in a deep
+# folder, or one named in Cyrillic, takes them all.
+sockets=$(mktemp -d "${TMUX_TMPDIR:-/tmp}/list_transform.XXXXXX") || exit 1
+tmux() { command tmux -S "$sockets/tmux" "$@"; }
 tmux -D &
-trap 'tmux kill-server 2>/dev/null; wait; rm -rf "$scratch"' EXIT
-within 100 test -S "$scratch/tmux" || { echo "the tmux server did not start"; exit 1; }
+trap 'tmux kill-server 2>/dev/null; wait; rm -rf "$scratch" "$sockets"' EXIT
+within 100 test -S "$sockets/tmux" || { echo "the tmux server did not start"; exit 1; }
 
 # shellcheck disable=SC2016 # expanded by the shell in the pane
 tmux new-session -d -x 120 -y 10 sh -c '"$@"; echo $? > "$0"; sleep 30' "$status" "$@"
