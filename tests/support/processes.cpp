@@ -2,18 +2,24 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include "programs.h"
 
 namespace {
 
@@ -216,6 +222,26 @@ bool signal_pending(pid_t pid)
         }
     }
     return false;
+}
+
+process_group group_of(pid_t pid)
+{
+    // After the name: state, parent, group, session, terminal, foreground.
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    std::getline(in, stat);
+    const std::size_t after_name = stat.rfind(") ");
+    process_group g;
+    if (after_name == std::string::npos) {
+        return g;
+    }
+    std::istringstream fields(stat.substr(after_name + 2));
+    char state = 0;
+    pid_t parent = 0;
+    int terminal = 0;
+    fields >> state >> parent >> g.group >> g.session >> terminal >> g.foreground;
+    g.terminal = terminal != 0;
+    return g;
 }
 
 pid_t tracer_of(pid_t pid)

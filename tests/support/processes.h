@@ -35,6 +35,17 @@ bool until_in_state(pid_t pid, char state);
 // The system call the process is in or held at, or -1 if it is in none.
 long call_of(pid_t pid);
 
+// Where a process runs, as /proc shows it: its process group and session,
+// whether it has a controlling terminal, and that terminal's foreground
+// process group (-1 where it has none).
+struct process_group {
+    pid_t group = -1;
+    pid_t session = -1;
+    bool terminal = false;
+    pid_t foreground = -1;
+};
+process_group group_of(pid_t pid);
+
 // A signal has come to the process that it has yet to take.
 bool signal_pending(pid_t pid);
 

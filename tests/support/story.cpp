@@ -5,6 +5,9 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <functional>
+#include <initializer_list>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,10 +17,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include "expected_output.h"
 #include "processes.h"
 #include "programs.h"
 #include "pseudo_terminal.h"
+#include "terminal.h"
+#include "test_shell.h"
 
 namespace {
 
@@ -115,15 +122,25 @@ void play(const story& s)
                          << why;
         }
     }
+    if (const std::string fault = fault_of(s); !fault.empty()) {
+        FAIL() << fault;
+    }
+}
+
+std::string fault_of(const story& s)
+{
     terminal t(s.how);
-    ASSERT_GT(t.program, 0);
+    if (t.program <= 0) {
+        return s.name + ": the program did not start";
+    }
     played p{t, t.found};
     for (std::size_t i = 0; i < s.steps.size(); ++i) {
-        const std::string fault = s.steps[i].act(p);
-        if (!fault.empty()) {
-            FAIL() << s.name << ", step " << i + 1 << " (" << s.steps[i].words << "): " << fault;
+        if (const std::string fault = s.steps[i].act(p); !fault.empty()) {
+            return s.name + ", step " + std::to_string(i + 1) + " (" + s.steps[i].words +
+                   "): " + fault;
         }
     }
+    return "";
 }
 
 std::vector<step> join(std::initializer_list<std::vector<step>> parts)
@@ -245,7 +262,7 @@ step program_stopped(settings_are now_are)
 
 step takes_terminal()
 {
-    return {"the shell takes the terminal", [](played& p) {
+    return {"the shell takes the terminal", [](const played& p) {
                 p.t.take_terminal();
                 return std::string();
             }};
@@ -264,7 +281,7 @@ step user_changes_ixon()
 
 step fg()
 {
-    return {"fg", [](played& p) {
+    return {"fg", [](const played& p) {
                 p.t.fg();
                 return std::string();
             }};
@@ -272,7 +289,7 @@ step fg()
 
 step bg()
 {
-    return {"bg", [](played& p) {
+    return {"bg", [](const played& p) {
                 p.t.bg();
                 return std::string();
             }};
@@ -290,16 +307,18 @@ step hangs_up()
 step exits(int code, settings_are left)
 {
     return {with_settings("exits " + std::to_string(code), left), [code, left](played& p) {
-                return ended(
-                    p, [code](int s) { return WIFEXITED(s) && WEXITSTATUS(s) == code; }, left);
+                const auto with_code = [code](int s) {
+                    return WIFEXITED(s) && WEXITSTATUS(s) == code;
+                };
+                return ended(p, with_code, left);
             }};
 }
 
 step killed(int by, settings_are left)
 {
     return {with_settings("killed by " + signal_name(by), left), [by, left](played& p) {
-                return ended(
-                    p, [by](int s) { return WIFSIGNALED(s) && WTERMSIG(s) == by; }, left);
+                const auto by_it = [by](int s) { return WIFSIGNALED(s) && WTERMSIG(s) == by; };
+                return ended(p, by_it, left);
             }};
 }
 
@@ -345,6 +364,30 @@ step wrote(const std::string& path)
             }};
 }
 
+step runs(started where)
+{
+    constexpr const char* names[] = {"in front", "behind", "orphaned", "without a terminal",
+                                     "leading the session"};
+    return {std::string("runs ") + names[static_cast<int>(where)], [where](const played& p) {
+                const process_group g = group_of(p.t.program);
+                const process_group shell = group_of(p.t.shell);
+                const bool own_group = g.group == p.t.program && g.session == shell.session;
+                const bool own_session = g.session == p.t.program;
+                const bool as_started[] = {
+                    own_group && g.foreground == g.group,
+                    own_group && g.foreground != g.group,
+                    g.group == shell.group && g.foreground != g.group,
+                    own_session && !g.terminal,
+                    own_session && g.terminal,
+                };
+                return as_started[static_cast<int>(where)]
+                           ? ""
+                           : "its group " + std::to_string(g.group) + ", session " +
+                                 std::to_string(g.session) + ", the terminal's foreground " +
+                                 std::to_string(g.foreground);
+            }};
+}
+
 step held()
 {
     return {"held just before a sleep",
@@ -376,19 +419,19 @@ namespace {
 
 // The user's reactions to a stop: the terminal as the program left it, or
 // changed, then fg.
-void at_a_stop(played& p, const user& u, termios& expected)
+void at_a_stop(played& p, const stop_report& stop, const user& u, termios& expected)
 {
     reactions& r = p.reacted;
-    terminal& t = p.t;
-    r.stops.push_back(t.at_stop->signal);
+    const terminal& t = p.t;
+    r.stops.push_back(stop.signal);
     if (u.changes_while_stopped) {
         tcgetattr(t.slave, &expected);
         expected.c_iflag ^= IXON;
         tcsetattr(t.slave, TCSANOW, &expected);
         tcgetattr(t.slave, &expected);
-    } else if (describe(t.at_stop->left) != describe(t.found)) {
-        r.faults.push_back("stopped by " + signal_name(t.at_stop->signal) + " with the terminal " +
-                           describe(t.at_stop->left));
+    } else if (describe(stop.left) != describe(t.found)) {
+        r.faults.push_back("stopped by " + signal_name(stop.signal) + " with the terminal " +
+                           describe(stop.left));
     }
     t.fg();
 }
@@ -439,7 +482,7 @@ step reacts(const user& u)
                     } else if (got == report::stopped && !t.at_stop) {
                         return std::string("a stop reported without the settings it left");
                     } else if (got == report::stopped) {
-                        at_a_stop(p, u, expected);
+                        at_a_stop(p, *t.at_stop, u, expected);
                         p.changed = expected;
                     } else if (there) {
                         return std::string();

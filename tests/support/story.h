@@ -65,6 +65,10 @@ std::string story_name(const testing::TestParamInfo<story>& info);
 // program here as a kernel delivers it is skipped, saying why.
 void play(const story& s);
 
+// Plays a story and says what went wrong, named with its story and its
+// step, or "": as play() fails a case with it.
+std::string fault_of(const story& s);
+
 std::vector<step> join(std::initializer_list<std::vector<step>> parts);
 
 // Bytes as a failure names them: control characters as ^X.
@@ -95,6 +99,7 @@ step never_stopped();                      // at its end: no stop was reported
 step left_input_nonblocking();             // at its end: O_NONBLOCK as it was set
 step nothing_echoed();                     // after the end: nothing more was shown
 step wrote(const std::string& path);       // the listings, to the file given
+step runs(started where);                  // its process group and session as started so
 step held();                               // just before a sleep (start::held_at)
 step let_go();
 // Of its sleeps (start::sleep_log), those that wait at most 0.1 s, as the

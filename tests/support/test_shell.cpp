@@ -2,21 +2,25 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include "processes.h"
+#include "programs.h"
 
 namespace {
 
@@ -320,9 +324,8 @@ report next_report(int reports, std::chrono::milliseconds within,
         return report::ended;
     }
     default: {
-        char refused = '?';
-        read_within(reports, &refused, 1, patience);
-        ADD_FAILURE() << "the test shell refused the command '" << refused << "'";
+        char order = 0; // the order refused
+        read_within(reports, &order, 1, patience);
         return report::refused;
     }
     }
