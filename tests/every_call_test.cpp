@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstddef>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "programs.h"
 #include "story.h"
 #include "strace.h"
+#include "test_shell.h"
 
 namespace {
 
@@ -190,10 +193,11 @@ std::vector<two_events> ways_it_wakes_then_signals()
     };
     std::vector<two_events> rows;
     for (const wake& first : ways_it_wakes) {
+        const auto after_first = [&first](const event& second) {
+            return two_events{first, second};
+        };
         std::transform(std::begin(second_signals), std::end(second_signals),
-                       std::back_inserter(rows), [&first](const event& second) {
-                           return two_events{first, second};
-                       });
+                       std::back_inserter(rows), after_first);
     }
     return rows;
 }

@@ -15,9 +15,9 @@
 #endif
 
 #include "expected_output.h"
+#include "processes.h"
 #include "programs.h"
 #ifndef _WIN32
-#include "terminal.h" // child_of, state_of, within_patience
 #endif
 
 namespace {

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <csignal>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 #include "programs.h"
 #include "story.h"
 #include "terminfo.h"
+#include "test_shell.h"
 
 namespace {
 

@@ -7,15 +7,19 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include "processes.h"
 #include "programs.h"
-#include "pseudo_terminal.h"
+#include "story.h"
+#include "terminal.h"
+#include "test_shell.h"
 
 namespace {
 
@@ -273,7 +277,7 @@ std::vector<std::string> holding_at(const calls& c, std::size_t i, const std::st
 step held_at_or_past(const calls& c, std::size_t i, const std::string& log)
 {
     // The log's reader goes with the step: the story owns it.
-    std::shared_ptr<calls_seen> seen = logs_seen()[log];
+    const std::shared_ptr<calls_seen> seen = logs_seen()[log];
     logs_seen().erase(log);
     const std::string name = c.list[i].name;
     const long before = c.count(i) - 1;

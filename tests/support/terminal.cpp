@@ -1,19 +1,22 @@
 #include "terminal.h"
 
+#include <csignal>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include <csignal>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "processes.h"
 #include "programs.h"
 #include "pseudo_terminal.h"
+#include "test_shell.h"
 
 namespace {
 
