@@ -29,42 +29,56 @@ std::size_t grammar(const std::uint8_t* b, std::size_t n, bool utf8)
 }
 
 // The model: the same, found by scanning all the bytes at once, straight
-// from the description of a key. at(i) is -1 past the end.
-std::size_t model(const std::uint8_t* b, std::size_t n, bool utf8)
+// from the description of a key.
+
+// The n bytes at b.
+struct bytes {
+    const std::uint8_t* b;
+    std::size_t n;
+};
+
+// The byte at i, or -1 past the end.
+int at(const bytes& in, std::size_t i)
 {
-    const auto at = [b, n](std::size_t i) { return i < n ? int{b[i]} : -1; };
-    const auto between = [](int c, int low, int high) { return c >= low && c <= high; };
-    const auto upto = [n](std::size_t end) { return std::min(end, n); };
-    std::size_t i = 0; // past the ESCs of Alt, and of Alt with Esc
-    while (i < 2 && at(i) == 0x1B) {
-        ++i;
+    return i < in.n ? int{in.b[i]} : -1;
+}
+
+std::size_t upto(const bytes& in, std::size_t end)
+{
+    return std::min(end, in.n);
+}
+
+bool between(int c, int low, int high)
+{
+    return c >= low && c <= high;
+}
+
+// A control sequence (CSI, or SS3 where csi is false) whose introducer is
+// at i.
+std::size_t sequence(const bytes& in, std::size_t i, bool csi)
+{
+    std::size_t j = i + 1;
+    if (csi && at(in, j) == '[') {
+        return upto(in, j + 2); // the Linux console's: one letter after
     }
-    if (at(i) < 0) {
-        return n;
+    const std::size_t parameters = j;
+    while (between(at(in, j), 0x30, 0x3F)) {
+        ++j;
     }
-    if (i == 2 && at(i) == 0x1B) {
-        return 3;
+    if (j > parameters && at(in, j) == '$') {
+        return j + 1; // rxvt's
     }
-    const int c = at(i);
-    const bool csi = c == 0x9B || (i > 0 && c == '[');
-    const bool ss3 = c == 0x8F || (i > 0 && c == 'O');
-    if (csi || ss3) {
-        std::size_t j = i + 1;
-        if (csi && at(j) == '[') {
-            return upto(j + 2); // the Linux console's: one letter after
-        }
-        const std::size_t parameters = j;
-        while (between(at(j), 0x30, 0x3F)) {
-            ++j;
-        }
-        if (j > parameters && at(j) == '$') {
-            return j + 1; // rxvt's
-        }
-        while (between(at(j), 0x20, 0x2F)) {
-            ++j;
-        }
-        return upto(j + 1); // the final byte, or any other that ends it
+    while (between(at(in, j), 0x20, 0x2F)) {
+        ++j;
     }
+    return upto(in, j + 1); // the final byte, or any other that ends it
+}
+
+// A character whose first byte is at i, with the bytes that continue it
+// where the terminal sends UTF-8.
+std::size_t character(const bytes& in, std::size_t i, bool utf8)
+{
+    const int c = at(in, i);
     const std::size_t needs = !utf8                    ? 0
                               : between(c, 0xC2, 0xDF) ? 1
                               : between(c, 0xE0, 0xEF) ? 2
@@ -72,11 +86,34 @@ std::size_t model(const std::uint8_t* b, std::size_t n, bool utf8)
                                                        : 0;
     std::size_t j = i + 1;
     for (std::size_t k = 0; k < needs; ++k, ++j) {
-        if (!between(at(j), 0x80, 0xBF)) {
-            return upto(j + 1); // the byte that cannot continue it ends it
+        if (!between(at(in, j), 0x80, 0xBF)) {
+            return upto(in, j + 1); // the byte that cannot continue it ends it
         }
     }
     return j;
+}
+
+std::size_t model(const std::uint8_t* b, std::size_t n, bool utf8)
+{
+    const bytes in{b, n};
+    std::size_t i = 0; // past the ESCs of Alt, and of Alt with Esc
+    while (i < 2 && at(in, i) == 0x1B) {
+        ++i;
+    }
+    if (at(in, i) < 0) {
+        return n;
+    }
+    if (i == 2 && at(in, i) == 0x1B) {
+        return 3;
+    }
+    const int c = at(in, i);
+    if (c == 0x9B || (i > 0 && c == '[')) {
+        return sequence(in, i, true);
+    }
+    if (c == 0x8F || (i > 0 && c == 'O')) {
+        return sequence(in, i, false);
+    }
+    return character(in, i, utf8);
 }
 
 void fail(const char* what, const std::uint8_t* b, std::size_t n, std::size_t at, bool utf8,

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <initializer_list>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -495,53 +496,74 @@ step reacts(const user& u)
             }};
 }
 
+namespace {
+
+bool sent(const std::vector<int>& events, int s)
+{
+    return std::find(events.begin(), events.end(), s) != events.end();
+}
+
+// A stop by a signal never sent, or more stops than stop signals.
+void check_stops(const reactions& r, const std::vector<int>& events,
+                 std::vector<std::string>& faults)
+{
+    for (const int s : r.stops) {
+        if (!sent(events, s)) {
+            faults.push_back("stopped by " + signal_name(s) + ", never sent");
+        }
+    }
+    const auto stop_signals =
+        static_cast<std::size_t>(std::count_if(events.begin(), events.end(), is_stop));
+    if (r.stops.size() > stop_signals) {
+        faults.push_back("stopped " + std::to_string(r.stops.size()) + " times");
+    }
+}
+
+// An end by a signal that ends a program and was sent, or exit 0, only
+// where a key came before any such signal.
+void check_end(int status, const std::vector<int>& events, std::vector<std::string>& faults)
+{
+    const auto first_ending = std::find_if(events.begin(), events.end(), is_ending);
+    const bool ending = first_ending != events.end();
+    const bool key_first = std::find(events.begin(), first_ending, 0) != first_ending;
+    if (WIFSIGNALED(status) && (!is_ending(WTERMSIG(status)) || !sent(events, WTERMSIG(status)))) {
+        faults.push_back("ended by " + signal_name(WTERMSIG(status)) + ", never sent");
+    } else if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
+        faults.push_back("exit status " + std::to_string(WEXITSTATUS(status)));
+    } else if (WIFEXITED(status) && ending && !key_first) {
+        faults.emplace_back("exit 0, though a signal that ends it came before a key");
+    }
+}
+
+std::string joined(const std::vector<std::string>& parts, const std::string& between)
+{
+    std::string all;
+    for (const std::string& part : parts) {
+        all += (all.empty() ? "" : between) + part;
+    }
+    return all;
+}
+
+} // namespace
+
 step sound(const std::vector<int>& events, int keys)
 {
-    return {
-        "an outcome POSIX allows", [events, keys](const played& p) {
-            const reactions& r = p.reacted;
-            std::vector<std::string> faults = r.faults;
-            bool key_first = false; // a key came before any signal that ends it
-            bool ending = false;
-            std::size_t stop_signals = 0;
-            for (const int e : events) {
-                key_first = key_first || (e == 0 && !ending);
-                ending = ending || is_ending(e);
-                stop_signals += is_stop(e) ? 1 : 0;
-            }
-            const auto sent = [&events](int s) {
-                return std::find(events.begin(), events.end(), s) != events.end();
-            };
-            for (const int s : r.stops) {
-                if (!sent(s)) {
-                    faults.push_back("stopped by " + signal_name(s) + ", never sent");
+    return {"an outcome POSIX allows", [events, keys](const played& p) {
+                const reactions& r = p.reacted;
+                std::vector<std::string> faults = r.faults;
+                check_stops(r, events, faults);
+                if (r.keys > keys) {
+                    faults.emplace_back("waited for a key again after one was read");
                 }
-            }
-            if (r.stops.size() > stop_signals) {
-                faults.push_back("stopped " + std::to_string(r.stops.size()) + " times");
-            }
-            if (r.keys > keys) {
-                faults.emplace_back("waited for a key again after one was read");
-            }
-            if (WIFSIGNALED(r.status) &&
-                (!is_ending(WTERMSIG(r.status)) || !sent(WTERMSIG(r.status)))) {
-                faults.push_back("ended by " + signal_name(WTERMSIG(r.status)) + ", never sent");
-            } else if (WIFEXITED(r.status) && WEXITSTATUS(r.status) != 0) {
-                faults.push_back("exit status " + std::to_string(WEXITSTATUS(r.status)));
-            } else if (WIFEXITED(r.status) && ending && !key_first) {
-                faults.emplace_back("exit 0, though a signal that ends it came before a key");
-            }
-            std::string all;
-            for (const std::string& f : faults) {
-                all += (all.empty() ? "" : "; ") + f;
-            }
-            std::string stops;
-            for (const int s : r.stops) {
-                stops.append(" ").append(signal_name(s));
-            }
-            return all.empty()
-                       ? all
-                       : all + " (stopped by" + (stops.empty() ? " none" : stops) + ", " +
-                             std::to_string(r.keys) + " keys typed, " + status_text(r.status) + ")";
-        }};
+                check_end(r.status, events, faults);
+                if (faults.empty()) {
+                    return std::string();
+                }
+                std::vector<std::string> stops;
+                std::transform(r.stops.begin(), r.stops.end(), std::back_inserter(stops),
+                               signal_name);
+                return joined(faults, "; ") + " (stopped by " +
+                       (stops.empty() ? "none" : joined(stops, " ")) + ", " +
+                       std::to_string(r.keys) + " keys typed, " + status_text(r.status) + ")";
+            }};
 }
