@@ -4,20 +4,24 @@
 # The including script has included the settings that release.cmake hands
 # on (release_epoch, release_tar, release_gzip, ...).
 
-# Stops with an error that names any setting (release_<name>) that this
-# file, the including script or the files given read and release.cmake
-# does not hand on: left out, it would be empty without a word.
+# Stops with an error that names any setting (release_<name>) that text,
+# read from where, reads and release.cmake does not hand on: left out, it
+# would be empty without a word.
+function(check_text_handed_on where text)
+  string(REGEX MATCHALL "\\$\\{release_[a-z_]+\\}" used "${text}")
+  foreach(setting IN LISTS used)
+    string(REGEX REPLACE "^\\$\\{(.*)\\}$" "\\1" setting "${setting}")
+    if(NOT DEFINED ${setting})
+      message(FATAL_ERROR "${where} reads ${setting}, which release.cmake does not hand on: "
+                          "add it to the settings there (hand_on(), or the WITH of its row).")
+    endif()
+  endforeach()
+endfunction()
+# The same for this file, the including script and the files given.
 function(check_handed_on)
   foreach(script IN ITEMS ${CMAKE_CURRENT_FUNCTION_LIST_FILE} ${CMAKE_SCRIPT_MODE_FILE} ${ARGN})
     file(READ ${script} text)
-    string(REGEX MATCHALL "\\$\\{release_[a-z_]+\\}" used "${text}")
-    foreach(setting IN LISTS used)
-      string(REGEX REPLACE "^\\$\\{(.*)\\}$" "\\1" setting "${setting}")
-      if(NOT DEFINED ${setting})
-        message(FATAL_ERROR "${script} reads ${setting}, which release.cmake does not hand on: "
-                            "add it to the settings there (hand_on()).")
-      endif()
-    endforeach()
+    check_text_handed_on(${script} "${text}")
   endforeach()
 endfunction()
 

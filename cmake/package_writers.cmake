@@ -1,5 +1,6 @@
-# What makes each package format of the table in release.cmake: write_<name>
-# writes the package into the build folder with its checksum file, from
+# What makes each package format of the table in release.cmake:
+# write_<name>(package) writes the package's file, the path its row gives,
+# and its checksum file beside it, from
 # what cmake --install puts in place. Nothing in them depends on who builds
 # them or where: every file is staged by cmake --install, given the modes
 # u=rwX,go=rX and the time epoch, and archived by tools told the owners
@@ -39,15 +40,17 @@ function(checksum package)
   message(STATUS "Package: ${package}")
 endfunction()
 
-# The zip: the Windows program, its read-me and the licence, under one folder.
-function(write_zip)
+# The zip: the Windows program, its read-me and the licence, under one
+# folder named as the zip is.
+function(write_zip package)
+  get_filename_component(folder ${package} NAME)
+  string(REGEX REPLACE "\\.zip$" "" folder ${folder})
   set(tree ${work}/zip)
-  stage("" ${tree}/${release_zip_folder} Unspecified)
+  stage("" ${tree}/${folder} Unspecified)
   settle(${tree})
   entries(${tree} names)
   string(REPLACE ";" "\n" names "${names}")
   file(WRITE ${work}/zip.list "${names}\n")
-  set(package ${release_binary_dir}/${release_zip_folder}.zip)
   file(REMOVE ${package})
   # -X leaves out the owners and the extra time stamps; the DOS times it
   # keeps are local time, hence UTC.
@@ -56,18 +59,20 @@ function(write_zip)
   checksum(${package})
 endfunction()
 
-# The .tar.gz: the Linux program, its manual page and the licence.
-function(write_tgz)
+# The .tar.gz: the Linux program, its manual page and the licence, under
+# one folder named as the archive is.
+function(write_tgz package)
+  get_filename_component(folder ${package} NAME)
+  string(REGEX REPLACE "\\.tar\\.gz$" "" folder ${folder})
   set(tree ${work}/tgz)
-  stage("" ${tree}/${release_tgz_folder} Unspecified licence)
+  stage("" ${tree}/${folder} Unspecified licence)
   settle(${tree})
-  set(package ${release_binary_dir}/${release_tgz_folder}.tar.gz)
-  write_tarball(${tree} ${release_tgz_folder} ${package})
+  write_tarball(${tree} ${folder} ${package})
   checksum(${package})
 endfunction()
 
 # The .deb, as Debian's own tools would make it.
-function(write_deb)
+function(write_deb package)
   # Staged where Debian's tools look for a package's files: its DEBIAN
   # folder in debian/<package>, beside the debian/control that names it.
   set(tree ${work}/deb/debian/${release_debian_package})
@@ -104,7 +109,7 @@ function(write_deb)
        "Package: ${release_debian_package}\n"
        "Version: ${release_version}\n"
        "Architecture: ${release_debian_architecture}\n"
-       "Maintainer: ${release_debian_maintainer}\n"
+       "Maintainer: ${release_maintainer}\n"
        "Installed-Size: ${size}\n"
        "Depends: ${depends}\n"
        "Section: education\n"
@@ -113,7 +118,6 @@ function(write_deb)
        "${release_debian_description}\n")
   file(WRITE ${tree}/DEBIAN/md5sums "${md5sums}")
   settle(${tree})
-  set(package ${release_binary_dir}/${release_deb_file})
   execute_or_fail(${release_dpkg_deb} --root-owner-group --build ${tree} ${package} OUTPUT_QUIET)
   checksum(${package})
 endfunction()
@@ -130,7 +134,7 @@ endfunction()
 # in its path comes apart there: it builds in one of its own under rpm's
 # temporary folder, which goes once the package is copied out, and finds
 # the staged files by the environment.
-function(write_rpm)
+function(write_rpm package)
   set(spec ${work}/rpm)
   set(tree ${spec}/staged)
   stage(${tree} /usr Unspecified)
@@ -151,7 +155,7 @@ function(write_rpm)
        "Summary: ${first}${rest}\n"
        "License: MIT\n"
        "Group: Development/Languages\n"
-       "Packager: ${release_debian_maintainer}\n"
+       "Packager: ${release_maintainer}\n"
        "\n"
        "%description\n"
        "${release_description}\n"
@@ -167,7 +171,7 @@ function(write_rpm)
        "%license %{_defaultlicensedir}/${release_name}/LICENSE\n"
        "\n"
        "%changelog\n"
-       "* ${date} ${release_debian_maintainer} - ${release_version}-${release_rpm_release}\n"
+       "* ${date} ${release_maintainer} - ${release_version}-${release_rpm_release}\n"
        "- Release ${release_version}.\n")
   execute_process(COMMAND ${release_rpmbuild} --eval %{_tmppath} OUTPUT_VARIABLE temporary
                   OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
@@ -182,14 +186,14 @@ function(write_rpm)
                           --define "debug_package %{nil}" --define "__os_install_post %{nil}"
                           ${spec}/${release_name}.rpmbuild
                   RESULT_VARIABLE failed OUTPUT_QUIET)
-  set(package ${release_binary_dir}/${release_rpm_file})
-  file(GLOB made ${top}/RPMS/*/${release_rpm_file})
+  get_filename_component(file ${package} NAME)
+  file(GLOB made ${top}/RPMS/*/${file})
   if(NOT failed AND made)
     file(COPY_FILE ${made} ${package})
   endif()
   file(REMOVE_RECURSE ${top})
   if(failed OR NOT made)
-    message(FATAL_ERROR "rpmbuild made no ${release_rpm_file}: ${failed}")
+    message(FATAL_ERROR "rpmbuild made no ${file}: ${failed}")
   endif()
   checksum(${package})
 endfunction()

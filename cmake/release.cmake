@@ -28,8 +28,11 @@ The headings are written in code page 866, as a Russian Windows console
 expects; its manual page says how to read them on a UTF-8 terminal.")
 
 # The package formats, one row each where this build makes it: its name,
-# its file in the build folder, and the tests that prove it, each for what
-# it proves, as a user would expect of any package:
+# its file in the build folder, what its writer needs beyond what every
+# writer is handed, and the tests that prove it, each for what it proves,
+# as a user would expect of any package:
+#   WITH variable...    each a variable of this configure, handed on to
+#                       its writer as release_<variable in lower case>;
 #   INSTALL check       installed or unpacked as its users do, run, and
 #                       removed without a trace;
 #   LINT check          checked by its world's own linter, or
@@ -37,22 +40,24 @@ expects; its manual page says how to read them on a UTF-8 terminal.")
 #                       silence.
 # Its reproducibility is proved for every format alike: the packages target
 # lists what it made (packages.txt), which tests/reproducible.sh compares.
-# Each is written by write_<name> (package_writers.cmake) and proved by
-# package_check_<check> for each of its checks (tests/cmake/packages.cmake):
-# a row without either, or without a check for what a package must be
-# proved to do, is a configure error that names it. package_kinds lists
-# the formats' names; package_file_<name> and package_checks_<name> give
-# the rest. A format this build cannot make is a row of package_left_out(),
-# with why and the same checks, which it leaves out: package_left_out
-# lists those names, package_why_<name> says why, and package_note_<name>
-# tells a builder so.
+# Each is written by write_<name>(file) (package_writers.cmake) and proved
+# by each of its checks (tests/cmake/packages.cmake): a row without either,
+# or without a check for what a package must be proved to do, is a
+# configure error that names it. package_kinds lists the formats' names;
+# package_file_<name> and package_checks_<name> give the rest. A format
+# this build cannot make is a row of package_left_out(), with why and the
+# same checks, which it leaves out: package_left_out lists those names,
+# package_why_<name> says why, and package_note_<name> tells a builder so.
 include(${CMAKE_CURRENT_LIST_DIR}/package_writers.cmake)
 set(package_kinds)
+set(package_files)
 set(package_left_out)
+set(package_settings) # the rows' WITH, as hand_on() lines
 # Sets checks to the checks that the arguments after a row's name name for
-# what they prove, stopping where one is missing.
-function(package_checks name checks)
-  cmake_parse_arguments(PARSE_ARGV 2 row "" INSTALL LINT)
+# what they prove, and settings to its WITH as lines of the settings file,
+# stopping where one is missing.
+function(package_row name checks settings)
+  cmake_parse_arguments(PARSE_ARGV 3 row "" INSTALL "LINT;WITH")
   if(NOT row_INSTALL)
     message(FATAL_ERROR "The package format ${name} names no check that installs it, runs it "
                         "and removes it (INSTALL).")
@@ -73,20 +78,31 @@ function(package_checks name checks)
   if(row_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "The package format ${name}: no such part of a row: ${row_UNPARSED_ARGUMENTS}")
   endif()
+  set(lines "")
+  foreach(variable IN LISTS row_WITH)
+    if(NOT DEFINED ${variable})
+      message(FATAL_ERROR "The package format ${name} hands on ${variable} (WITH), which is not set.")
+    endif()
+    string(TOLOWER ${variable} setting)
+    string(APPEND lines "set(release_${setting} [=[${${variable}}]=])\n")
+  endforeach()
   set(${checks} ${found} PARENT_SCOPE)
+  set(${settings} "${lines}" PARENT_SCOPE)
 endfunction()
 function(package_format name file)
-  package_checks(${name} checks ${ARGN})
+  package_row(${name} checks settings ${ARGN})
   if(NOT COMMAND write_${name})
-    message(FATAL_ERROR "The package format ${name} has no writer: define write_${name}() "
+    message(FATAL_ERROR "The package format ${name} has no writer: define write_${name}(file) "
                         "in cmake/package_writers.cmake.")
   endif()
   set(package_kinds ${package_kinds} ${name} PARENT_SCOPE)
+  set(package_files ${package_files} ${PROJECT_BINARY_DIR}/${file} PARENT_SCOPE)
+  set(package_settings "${package_settings}${settings}" PARENT_SCOPE)
   set(package_file_${name} ${PROJECT_BINARY_DIR}/${file} PARENT_SCOPE)
   set(package_checks_${name} ${checks} PARENT_SCOPE)
 endfunction()
 function(package_left_out name why)
-  package_checks(${name} checks ${ARGN})
+  package_row(${name} checks settings ${ARGN})
   set(package_left_out ${package_left_out} ${name} PARENT_SCOPE)
   set(package_why_${name} "${why}" PARENT_SCOPE)
   set(package_checks_${name} ${checks} PARENT_SCOPE)
@@ -112,13 +128,12 @@ if(WIN32)
   else()
     set(package_system win32)
   endif()
-  set(zip_folder ${package_name}-${PROJECT_VERSION}-${package_system})
-  package_format(zip ${zip_folder}.zip INSTALL zip
-                 LINT none "no linter checks a ZIP of Windows programs")
+  package_format(zip ${package_name}-${PROJECT_VERSION}-${package_system}.zip
+                 WITH ZIP
+                 INSTALL zip LINT none "no linter checks a ZIP of Windows programs")
 else()
-  set(tgz_folder ${package_name}-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME})
-  package_format(tgz ${tgz_folder}.tar.gz INSTALL tgz
-                 LINT none "no linter checks a .tar.gz of Linux programs")
+  package_format(tgz ${package_name}-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME}.tar.gz
+                 INSTALL tgz LINT none "no linter checks a .tar.gz of Linux programs")
   # The .deb where dpkg's tools are at hand: its architecture, and the
   # libraries the program needs as dependencies.
   if(NOT (DPKG AND DPKG_DEB AND DPKG_SHLIBDEPS))
@@ -130,9 +145,10 @@ else()
     include(${CMAKE_CURRENT_LIST_DIR}/debian.cmake)
     execute_process(COMMAND ${DPKG} --print-architecture OUTPUT_VARIABLE debian_architecture
                     OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-    set(deb_file ${debian_package}_${PROJECT_VERSION}_${debian_architecture}.deb)
     debian_lines(debian_description "${package_description}")
-    package_format(deb ${deb_file} INSTALL deb LINT lintian)
+    package_format(deb ${debian_package}_${PROJECT_VERSION}_${debian_architecture}.deb
+                   WITH DPKG_DEB DPKG_SHLIBDEPS debian_package debian_architecture debian_description
+                   INSTALL deb LINT lintian)
   endif()
   # The .rpm where rpm's tools are at hand, for the distributions that
   # install RPM packages: named for the architecture rpm builds for.
@@ -144,14 +160,16 @@ else()
     execute_process(COMMAND ${RPM} --eval %{_arch} OUTPUT_VARIABLE rpm_architecture
                     OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
     set(rpm_release 1)
-    set(rpm_file ${package_name}-${PROJECT_VERSION}-${rpm_release}.${rpm_architecture}.rpm)
-    package_format(rpm ${rpm_file} INSTALL rpm LINT rpmlint)
+    package_format(rpm ${package_name}-${PROJECT_VERSION}-${rpm_release}.${rpm_architecture}.rpm
+                   WITH RPMBUILD rpm_release
+                   INSTALL rpm LINT rpmlint)
   endif()
 endif()
 
 # What write_packages.cmake and write_source_release.cmake are handed, each
-# setting once, as release_<name>: a script that reads one not handed on
-# here stops with an error that names it (check_handed_on()).
+# setting once, as release_<name>: what every writer reads, the formats
+# made and their files, and the settings each row hands on. A script that reads one not handed on stops with an error that names
+# it (check_handed_on()).
 set(release_settings ${PROJECT_BINARY_DIR}/release_settings.cmake)
 set(handed_on "# Made by release.cmake: what this build releases, and the tools it takes.\n")
 function(hand_on name value)
@@ -163,27 +181,16 @@ hand_on(binary_dir "${PROJECT_BINARY_DIR}")
 hand_on(name "${PROJECT_NAME}")
 hand_on(version "${PROJECT_VERSION}")
 hand_on(epoch "${source_date_epoch}")
-hand_on(kinds "${package_kinds}")
 hand_on(git "${GIT_EXECUTABLE}")
 hand_on(tar "${TAR}")
 hand_on(gzip "${GZIP}")
-hand_on(zip "${ZIP}")
 hand_on(strip "${CMAKE_STRIP}")
-hand_on(zip_folder "${zip_folder}")
-hand_on(tgz_folder "${tgz_folder}")
-hand_on(deb_file "${deb_file}")
-hand_on(dpkg_deb "${DPKG_DEB}")
-hand_on(dpkg_shlibdeps "${DPKG_SHLIBDEPS}")
-hand_on(debian_package "${debian_package}")
-hand_on(debian_architecture "${debian_architecture}")
-hand_on(debian_maintainer "${debian_maintainer}")
 hand_on(summary "${package_summary}")
-hand_on(debian_description "${debian_description}")
 hand_on(description "${package_description}")
-hand_on(rpmbuild "${RPMBUILD}")
-hand_on(rpm_file "${rpm_file}")
-hand_on(rpm_release "${rpm_release}")
-file(CONFIGURE OUTPUT ${release_settings} CONTENT "${handed_on}")
+hand_on(maintainer "${debian_maintainer}")
+hand_on(kinds "${package_kinds}")
+hand_on(files "${package_files}")
+file(CONFIGURE OUTPUT ${release_settings} CONTENT "${handed_on}${package_settings}")
 
 set(left_out_note)
 foreach(name IN LISTS package_left_out)

@@ -43,13 +43,13 @@ try() {
 
 try as_it_is "" "" ""
 try without_a_linter cmake/release.cmake \
-  '/LINT none "no linter checks a .tar.gz/d; s/^  package_format(tgz .* INSTALL tgz$/&)/' \
+  's/ LINT none "no linter checks a .tar.gz of Linux programs")/)/' \
   "The package format tgz names no linter"
 try no_linter_and_no_why cmake/release.cmake \
   's/LINT none "no linter checks a .tar.gz of Linux programs"/LINT none/' \
   "The package format tgz has LINT none, but not why"
 try without_an_install_check cmake/release.cmake \
-  's/package_format(tgz \(.*\) INSTALL tgz/package_format(tgz \1/' \
+  's/^\( *\)INSTALL tgz LINT none/\1LINT none/' \
   "The package format tgz names no check that installs it"
 try a_check_with_no_function cmake/release.cmake \
   's/LINT none "no linter checks a .tar.gz of Linux programs"/LINT tgzlint/' \
@@ -57,7 +57,10 @@ try a_check_with_no_function cmake/release.cmake \
 try a_function_with_no_test tests/cmake/packages.cmake \
   's/^# Each format.s checks, from the table.*/function(package_check_tgz package)\nendfunction()\n&/' \
   "The package format tgz names the check tgz, but package_check_tgz() adds no test package_tgz"
-try without_a_writer cmake/package_writers.cmake 's/^function(write_tgz)/function(write_tar)/' \
+try a_setting_that_is_not_set cmake/release.cmake \
+  's/^\( *\)INSTALL tgz LINT none/\1WITH GZIP_PROGRAM INSTALL tgz LINT none/' \
+  "The package format tgz hands on GZIP_PROGRAM (WITH), which is not set"
+try without_a_writer cmake/package_writers.cmake 's/^function(write_tgz package)/function(write_tar package)/' \
   "The package format tgz has no writer"
 
 # A writer that reads a setting, its name with underscores, that is not

@@ -7,8 +7,8 @@
 #     opt-in manifest; its text files with CR LF line ends, as Notepad
 #     shows them, and its read-me telling the steps to read the headings
 #   package_test.sh tgz PACKAGE EXPECTED
-#     unpacked, the program (stripped, hardened), its manual page and the
-#     licence where cmake --install puts them
+#     unpacked, the program, its manual page and the licence where cmake
+#     --install puts them
 #   package_test.sh rpm PACKAGE EXPECTED RPM
 #     listed by rpm -qlp, the libraries it needs found by rpm; installed
 #     with RPM into a root folder of the test's own (without the
@@ -24,6 +24,8 @@
 # Each package must match its checksum file, written as every sha256sum -c
 # and shasum -c reads it; carry the licence; give every file the same modes
 # whatever the umask; and leave no placeholder of the build's unfilled.
+# The Linux program each installs is checked alike (check_installed): it
+# runs, stripped and hardened, and man finds its page.
 # Each time the program must exit 0 having written exactly the output in
 # the folder EXPECTED for its code pages (1251_866.out, or 1252_437.out on
 # an English Windows). Each check is first shown failing on what it must
@@ -108,6 +110,22 @@ check_modes() {
   [ -z "$odd" ] || fail "modes that depend on who built it: $odd"
 }
 
+# The program as installed under the prefix $1 (bin, share/man), as its
+# user meets it: run, it writes the Russian listing; stripped and hardened
+# as it was built; its manual page found by man, filled in, naming the
+# version $2.
+check_installed() {
+  check_run 1251_866 "$1/bin/list_transform"
+  check_stripped "$1/bin/list_transform"
+  sh "$here/hardening_test.sh" elf-program readelf "$1/bin/list_transform" ||
+    fail "the packaged program is not hardened"
+  found=$(man -M "$1/share/man" -w list_transform 2>&1)
+  [ "$found" = "$1/share/man/man1/list_transform.1.gz" ] || fail "man -w found: $found"
+  gzip -dc "$1/share/man/man1/list_transform.1.gz" >"$scratch/page"
+  check_filled "$scratch/page"
+  check_page_version "$scratch/page" "$2"
+}
+
 # The one folder an archive unpacks into, named as the archive is.
 unpack() {
   mkdir "$scratch/unpacked"
@@ -128,6 +146,9 @@ printf '%s %s\n' "$(cut -d ' ' -f 1 "$package.sha256")" one-space >"$scratch/one
 rejects check_checksum_file "$scratch/one-space"
 rejects check_licence "$here/../README.md"
 rejects check_filled "$here/../doc/list_transform.1.in"
+if [ "$kind" != zip ]; then
+  rejects check_stripped "$built/list_transform"
+fi
 
 case $kind in
 zip)
@@ -169,20 +190,11 @@ tgz)
   printf 'drwxr-x--- list_transform/\n' | rejects check_modes
   # What the archive unpacked into $1 holds, and its program does.
   check_tree() {
-    page=$1/share/man/man1/list_transform.1.gz
-    [ -f "$page" ] || fail "no share/man/man1/list_transform.1.gz"
-    gzip -dc "$page" >"$scratch/page"
-    check_filled "$scratch/page"
-    check_page_version "$scratch/page" "$version"
+    check_installed "$1" "$version"
     check_licence "$1/share/doc/list_transform/LICENSE"
-    check_run 1251_866 "$1/bin/list_transform"
-    check_stripped "$1/bin/list_transform"
-    sh "$here/hardening_test.sh" elf-program readelf "$1/bin/list_transform" ||
-      fail "the packaged program is not hardened"
   }
   check_tree "$top"
   rejects check_page_version "$here/../doc/list_transform.1.in" "$version"
-  rejects check_stripped "$built/list_transform"
   # The same with a licence file that holds something else, the .deb's
   # copyright file say: a check that found a file there would pass it.
   cp -R "$top" "$scratch/other_licence"
@@ -228,14 +240,7 @@ deb)
       { cat "$scratch/log"; fail "dpkg $*"; }
   }
   dpkg -i "$package"
-  check_run 1251_866 "$root/usr/bin/list_transform"
-  check_stripped "$root/usr/bin/list_transform"
-  rejects check_stripped "$built/list_transform"
-  [ "$(man -M "$root/usr/share/man" -w list_transform)" = "$root/usr/share/man/man1/list_transform.1.gz" ] ||
-    fail "man -w found: $(man -M "$root/usr/share/man" -w list_transform 2>&1)"
-  gzip -dc "$root/usr/share/man/man1/list_transform.1.gz" >"$scratch/page"
-  check_filled "$scratch/page"
-  check_page_version "$scratch/page" "$version"
+  check_installed "$root/usr" "$version"
   doc=$root/usr/share/doc/$name
   [ -f "$doc/changelog.gz" ] || fail "no /usr/share/doc/$name/changelog.gz"
   # The copyright file carries the licence word for word, as its License
@@ -295,16 +300,7 @@ rpm)
   fi
   rpm --initdb
   rpm -i --nodeps "$package"
-  check_run 1251_866 "$root/usr/bin/list_transform"
-  check_stripped "$root/usr/bin/list_transform"
-  rejects check_stripped "$built/list_transform"
-  sh "$here/hardening_test.sh" elf-program readelf "$root/usr/bin/list_transform" ||
-    fail "the packaged program is not hardened"
-  [ "$(man -M "$root/usr/share/man" -w list_transform)" = "$root/usr/share/man/man1/list_transform.1.gz" ] ||
-    fail "man -w found: $(man -M "$root/usr/share/man" -w list_transform 2>&1)"
-  gzip -dc "$root/usr/share/man/man1/list_transform.1.gz" >"$scratch/page"
-  check_filled "$scratch/page"
-  check_page_version "$scratch/page" "$version"
+  check_installed "$root/usr" "$version"
   check_licence "$root/usr/share/licenses/list_transform/LICENSE"
   rpm -e list_transform
   # What the root holds but for the database and the folders rpm made for

@@ -1,27 +1,24 @@
 # The packages proved as a user would use them, once the packages target
 # has made them in the build folder: each check that a format of the table
-# in release.cmake names is package_check_<check>, given the package's
+# in release.cmake names is a test, package_<check>, given the package's
 # file. The .tar.gz, the .deb and the .rpm on Linux, the .deb also by
-# lintian and the .rpm by rpmlint; the ZIP under Wine.
+# lintian and the .rpm by rpmlint; the ZIP under Wine. A check that needs
+# only the programs is a mode of package_test.sh of its name; one that
+# needs more is package_check_<check>, below.
 include(${PROJECT_SOURCE_DIR}/cmake/release.cmake)
 suite_tool(LINTIAN lintian lintian)
 suite_tool(RPMLINT rpmlint rpmlint)
 suite_tool(RPM rpm rpm)
-set(package_test sh ${CMAKE_CURRENT_SOURCE_DIR}/package_test.sh)
+set(package_test_script ${CMAKE_CURRENT_SOURCE_DIR}/package_test.sh)
+set(package_test sh ${package_test_script})
+file(READ ${package_test_script} package_test_modes)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${package_test_script})
 
 function(package_check_zip package)
   suite_test(NAME package_zip NEEDS wine CMAKE_OBJDUMP
              COMMAND ${package_test} zip ${package} ${expected} ${CMAKE_OBJDUMP}
                      ${CMAKE_CROSSCOMPILING_EMULATOR}
              PROPERTIES ${wine_properties})
-endfunction()
-
-function(package_check_tgz package)
-  suite_test(NAME package_tgz NEEDS programs COMMAND ${package_test} tgz ${package} ${expected})
-endfunction()
-
-function(package_check_deb package)
-  suite_test(NAME package_deb NEEDS programs COMMAND ${package_test} deb ${package} ${expected})
 endfunction()
 
 # Debian's own checks of the .deb: nothing above info may be found.
@@ -42,16 +39,21 @@ function(package_check_rpmlint package)
              COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/rpmlint_test.sh ${RPMLINT} ${RPMBUILD} ${package})
 endfunction()
 
-# Each format's checks, from the table: each a function that adds the
-# test package_<check>, here or left out saying why.
+# Each format's checks, from the table: each a test package_<check>, here
+# or left out saying why.
 foreach(kind IN LISTS package_kinds)
   foreach(check IN LISTS package_checks_${kind})
-    if(NOT COMMAND package_check_${check})
+    if(COMMAND package_check_${check})
+      cmake_language(CALL package_check_${check} ${package_file_${kind}})
+    elseif(package_test_modes MATCHES "\n${check}\\)\n")
+      suite_test(NAME package_${check} NEEDS programs
+                 COMMAND ${package_test} ${check} ${package_file_${kind}} ${expected})
+    else()
       message(FATAL_ERROR "The package format ${kind} names the check ${check}, which has no "
-                          "test: define package_check_${check}() in ${CMAKE_CURRENT_LIST_FILE}, "
-                          "beside the others, above the loop that calls them.")
+                          "test: add the mode ${check} to tests/package_test.sh, or define "
+                          "package_check_${check}() in ${CMAKE_CURRENT_LIST_FILE}, beside the "
+                          "others, above the loop that calls them.")
     endif()
-    cmake_language(CALL package_check_${check} ${package_file_${kind}})
     if(NOT TEST package_${check})
       message(FATAL_ERROR "The package format ${kind} names the check ${check}, but "
                           "package_check_${check}() adds no test package_${check}.")
