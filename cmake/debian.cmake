@@ -9,16 +9,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/source_date.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/debian_maintainer.cmake)
 
 set(debian_package list-transform) # Debian's package names take no underscore
-# The maintainer is whoever builds the .deb, named by DEBFULLNAME and
-# DEBEMAIL at configure time and remembered for the builds that follow,
-# which may configure again without them.
-debian_maintainer(given "$ENV{DEBFULLNAME}" "$ENV{DEBEMAIL}")
-set(help "The .deb's maintainer and the .rpm's packager, \"Name <address>\" (from DEBFULLNAME and DEBEMAIL)")
-if(given)
-  set(LIST_TRANSFORM_DEBIAN_MAINTAINER "${given}" CACHE STRING "${help}" FORCE)
-endif()
-set(LIST_TRANSFORM_DEBIAN_MAINTAINER "" CACHE STRING "${help}")
-set(debian_maintainer "${LIST_TRANSFORM_DEBIAN_MAINTAINER}")
+package_maintainer(debian_maintainer)
 
 # Sets out to text as the lines that carry on a field of a Debian control or
 # copyright file: each indented by a space, an empty one as " .".

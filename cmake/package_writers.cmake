@@ -197,3 +197,93 @@ function(write_rpm package)
   endif()
   checksum(${package})
 endfunction()
+
+# Sets out to text as an XML attribute's value holds it.
+function(xml_escaped out text)
+  string(REPLACE "&" "&amp;" text "${text}")
+  string(REPLACE "<" "&lt;" text "${text}")
+  string(REPLACE ">" "&gt;" text "${text}")
+  string(REPLACE "\"" "&quot;" text "${text}")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# The .msi, the Windows Installer package, from the files the ZIP holds, as
+# wixl builds it from msi.wxs.in. Its codes are made from what they name,
+# never at random: the upgrade code from the Windows it is for, the
+# product code from that and the version, each component's from its file,
+# and the package code from everything the package holds. wixl takes no
+# SOURCE_DATE_EPOCH and makes a package code of its own: it runs at that
+# time, under faketime, in UTC, as the cabinet keeps local times, and
+# msibuild then sets the package code.
+function(write_msi package)
+  set(tree ${work}/msi)
+  stage("" ${tree} Unspecified)
+  settle(${tree})
+  # wixl's name for the processor, and Windows Installer's.
+  if(release_package_system STREQUAL "win64")
+    set(architecture x64)
+    set(platform x64)
+    set(program_files ProgramFiles64Folder)
+    set(win64 " Win64=\"yes\"")
+  else()
+    set(architecture x86)
+    set(platform Intel)
+    set(program_files ProgramFilesFolder)
+    set(win64 "")
+  endif()
+  set(namespace fe2a5ef7-26f6-44dc-b28d-1cc13d8024e1) # this project's, made once
+  string(UUID upgrade_code NAMESPACE ${namespace} NAME "upgrade ${release_package_system}"
+         TYPE SHA1 UPPER)
+  string(UUID product_code NAMESPACE ${namespace}
+         NAME "product ${release_version} ${release_package_system}" TYPE SHA1 UPPER)
+  # Who publishes it, and how to reach them, from "Name <address>".
+  string(REGEX REPLACE " *<.*$" "" publisher_name "${release_maintainer}")
+  xml_escaped(publisher "${publisher_name}")
+  xml_escaped(contact "${release_maintainer}")
+  xml_escaped(summary "${release_summary}")
+
+  # A component for each file, its Id made of the name's letters; the
+  # program's with its Start-menu entry.
+  entries(${tree} names)
+  set(components "")
+  set(component_refs "")
+  set(contents "")
+  foreach(entry IN LISTS names)
+    string(MAKE_C_IDENTIFIER "${entry}" id)
+    string(UUID guid NAMESPACE ${namespace} NAME "component ${entry} ${release_package_system}"
+           TYPE SHA1 UPPER)
+    set(shortcut "")
+    if(entry STREQUAL "list_transform.exe")
+      set(shortcut "\n            <Shortcut Id=\"start_menu\" Directory=\"ProgramMenuFolder\" Name=\"${release_name}\" Description=\"${summary}\" Target=\"[#${id}]\" WorkingDirectory=\"INSTALLDIR\"/>")
+    endif()
+    string(APPEND components
+           "          <Component Id=\"${id}\" Guid=\"${guid}\"${win64}>\n"
+           "            <File Id=\"${id}\" Name=\"${entry}\" Source=\"${entry}\" KeyPath=\"yes\"/>${shortcut}\n"
+           "          </Component>\n")
+    string(APPEND component_refs "      <ComponentRef Id=\"${id}\"/>\n")
+    file(SHA256 ${tree}/${entry} hash)
+    string(APPEND contents "${hash}  ${entry}\n")
+  endforeach()
+  set(source ${work}/msi.wxs)
+  configure_file(${release_source_dir}/cmake/msi.wxs.in ${source} @ONLY)
+  file(READ ${source} text)
+  string(SHA256 hash "${text}${contents}")
+  string(UUID package_code NAMESPACE ${namespace} NAME "package ${hash}" TYPE SHA1 UPPER)
+
+  string(TIMESTAMP time "%Y-%m-%d %H:%M:%S" UTC) # SOURCE_DATE_EPOCH's
+  # An attribute wixl does not know is a warning, fatal here.
+  set(at_the_time ${CMAKE_COMMAND} -E env TZ=UTC G_DEBUG=fatal-warnings ${release_faketime} ${time})
+  file(REMOVE ${package})
+  execute_or_fail(${at_the_time} ${release_wixl} --arch ${architecture} --output ${package} ${source}
+                  WORKING_DIRECTORY ${tree})
+  # The manifest a user copies beside the program, as README.txt tells,
+  # goes with it (msidbRemoveFileInstallModeOnRemove), which wixl cannot
+  # say.
+  execute_or_fail(${at_the_time} ${release_msibuild} ${package} -q
+                  "INSERT INTO RemoveFile (FileKey, Component_, FileName, DirProperty, InstallMode) VALUES ('copied_manifest', 'list_transform_exe', 'list_transform.exe.manifest', 'INSTALLDIR', 2)")
+  # Its summary as wixl wrote it, but for the package code.
+  execute_process(COMMAND ${at_the_time} ${release_msibuild} ${package} -s "${release_summary}"
+                          "${publisher_name}" "${platform};1033" "{${package_code}}"
+                  COMMAND_ERROR_IS_FATAL ANY)
+  checksum(${package})
+endfunction()

@@ -1,7 +1,7 @@
 # What is released, each with a SHA-256 checksum file beside it:
 # - the packages, made by the "packages" target from what cmake --install
-#   puts in place (install.cmake): a ZIP for Windows; a .tar.gz, and a .deb
-#   where dpkg's tools are at hand, for Linux: the table of formats below;
+#   puts in place (install.cmake): a ZIP and an .msi for Windows; a
+#   .tar.gz, a .deb and an .rpm for Linux: the table of formats below;
 # - the source release, made by the "source_release" target from a git
 #   checkout: the commit checked out as list_transform-<version>.tar.gz,
 #   carrying the commit's time in its file SOURCE_DATE_EPOCH, so that what
@@ -115,9 +115,11 @@ function(package_left_out name why)
   endif()
 endfunction()
 
-# Whoever builds the .deb, its maintainer, and the .rpm, its packager
-# (debian.cmake, which install.cmake includes): without one those two are
-# left out, and the rest made.
+# Whoever builds the .deb, its maintainer, the .rpm, its packager, and the
+# .msi, its publisher (debian_maintainer.cmake): without one those are left
+# out, and the rest made.
+include(${CMAKE_CURRENT_LIST_DIR}/debian_maintainer.cmake)
+package_maintainer(maintainer)
 string(CONCAT unnamed "needs whoever builds it named: set DEBFULLNAME to your name and "
        "DEBEMAIL to your e-mail address, as Debian's own tools take them, and configure "
        "again (or set LIST_TRANSFORM_DEBIAN_MAINTAINER to \"Name <address>\")")
@@ -131,6 +133,19 @@ if(WIN32)
   package_format(zip ${package_name}-${PROJECT_VERSION}-${package_system}.zip
                  WITH ZIP
                  INSTALL zip LINT none "no linter checks a ZIP of Windows programs")
+  # The .msi, the Windows Installer package, where wixl, msibuild and
+  # faketime are at hand, beside the ZIP and from the same files.
+  set(msi_lint "Debian has no validator of Windows Installer packages (ICE needs the Windows SDK)")
+  if(NOT (WIXL AND MSIBUILD AND FAKETIME))
+    package_left_out(msi "needs wixl, msibuild and faketime (Debian packages wixl, msitools and faketime)"
+                     INSTALL msi LINT none "${msi_lint}")
+  elseif(maintainer STREQUAL "")
+    package_left_out(msi "${unnamed}" INSTALL msi LINT none "${msi_lint}")
+  else()
+    package_format(msi ${package_name}-${PROJECT_VERSION}-${package_system}.msi
+                   WITH WIXL MSIBUILD FAKETIME package_system
+                   INSTALL msi LINT none "${msi_lint}")
+  endif()
 else()
   package_format(tgz ${package_name}-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME}.tar.gz
                  INSTALL tgz LINT none "no linter checks a .tar.gz of Linux programs")
@@ -139,7 +154,7 @@ else()
   if(NOT (DPKG AND DPKG_DEB AND DPKG_SHLIBDEPS))
     package_left_out(deb "needs dpkg, dpkg-deb and dpkg-shlibdeps (Debian package dpkg-dev)"
                      INSTALL deb LINT lintian)
-  elseif(debian_maintainer STREQUAL "")
+  elseif(maintainer STREQUAL "")
     package_left_out(deb "${unnamed}" INSTALL deb LINT lintian)
   else()
     include(${CMAKE_CURRENT_LIST_DIR}/debian.cmake)
@@ -154,7 +169,7 @@ else()
   # install RPM packages: named for the architecture rpm builds for.
   if(NOT (RPM AND RPMBUILD))
     package_left_out(rpm "needs rpm and rpmbuild (Debian package rpm)" INSTALL rpm LINT rpmlint)
-  elseif(debian_maintainer STREQUAL "")
+  elseif(maintainer STREQUAL "")
     package_left_out(rpm "${unnamed}" INSTALL rpm LINT rpmlint)
   else()
     execute_process(COMMAND ${RPM} --eval %{_arch} OUTPUT_VARIABLE rpm_architecture
@@ -187,7 +202,7 @@ hand_on(gzip "${GZIP}")
 hand_on(strip "${CMAKE_STRIP}")
 hand_on(summary "${package_summary}")
 hand_on(description "${package_description}")
-hand_on(maintainer "${debian_maintainer}")
+hand_on(maintainer "${maintainer}")
 hand_on(kinds "${package_kinds}")
 hand_on(files "${package_files}")
 file(CONFIGURE OUTPUT ${release_settings} CONTENT "${handed_on}${package_settings}")

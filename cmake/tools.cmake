@@ -1,6 +1,7 @@
 # The tools the build runs to make what it ships, found once: git for the
 # time stamps and the source release, tar, gzip and zip for the archives,
-# dpkg's own for the .deb, rpm's for the .rpm.
+# dpkg's own for the .deb, rpm's for the .rpm, wixl and msibuild (msitools)
+# for the .msi, with faketime, which gives wixl the release's time.
 include_guard(GLOBAL)
 
 find_package(Git QUIET)
@@ -12,6 +13,9 @@ find_program(DPKG_DEB dpkg-deb)
 find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
 find_program(RPM rpm)
 find_program(RPMBUILD rpmbuild)
+find_program(WIXL wixl)
+find_program(MSIBUILD msibuild)
+find_program(FAKETIME faketime)
 
 # Adds the target given, which writes file.gz beside file, gzipped as Debian
 # policy asks of manual pages and changelogs (best compression, no name or

@@ -6,6 +6,13 @@
 #     COMMAND (Wine), on an English Windows too, with and without the
 #     opt-in manifest; its text files with CR LF line ends, as Notepad
 #     shows them, and its read-me telling the steps to read the headings
+#   package_test.sh msi PACKAGE EXPECTED ZIP WINELOADER WINE_RUN
+#     installed by msiexec in a fresh Wine prefix: the files of the ZIP of
+#     the same build in its folder under Program Files, its program run, one
+#     Start-menu entry that starts it, one entry under Apps with the version
+#     and who to ask; removed without a trace, on disk or in the registry;
+#     installed over an earlier version (the same package, made to say so),
+#     which it replaces
 #   package_test.sh tgz PACKAGE EXPECTED
 #     unpacked, the program, its manual page and the licence where cmake
 #     --install puts them
@@ -126,13 +133,14 @@ check_installed() {
   check_page_version "$scratch/page" "$2"
 }
 
-# The one folder an archive unpacks into, named as the archive is.
+# The one folder the archive $1 unpacks into, named as the archive is but
+# for its suffix $2.
 unpack() {
   mkdir "$scratch/unpacked"
   # In a UTF-8 locale: in the C locale, cmake -E tar unpacks nothing, and
   # says nothing, where the paths have letters outside ASCII.
-  (cd "$scratch/unpacked" && LC_ALL=C.UTF-8 cmake -E tar xf "$package") || fail "cannot unpack $package"
-  top=$(basename "$package" ".$1")
+  (cd "$scratch/unpacked" && LC_ALL=C.UTF-8 cmake -E tar xf "$1") || fail "cannot unpack $1"
+  top=$(basename "$1" ".$2")
   found=$(ls "$scratch/unpacked")
   [ "$found" = "$top" ] || fail "it unpacks into $(echo "$found" | tr '\n' ' '), not one folder $top"
   echo "$scratch/unpacked/$top"
@@ -146,15 +154,16 @@ printf '%s %s\n' "$(cut -d ' ' -f 1 "$package.sha256")" one-space >"$scratch/one
 rejects check_checksum_file "$scratch/one-space"
 rejects check_licence "$here/../README.md"
 rejects check_filled "$here/../doc/list_transform.1.in"
-if [ "$kind" != zip ]; then
-  rejects check_stripped "$built/list_transform"
-fi
+case $kind in
+zip | msi) ;;
+*) rejects check_stripped "$built/list_transform" ;;
+esac
 
 case $kind in
 zip)
   objdump=$1
   shift
-  dir=$(unpack zip) || exit 1
+  dir=$(unpack "$package" zip) || exit 1
   for file in list_transform.exe README.txt LICENSE.txt russian-code-pages.manifest; do
     [ -f "$dir/$file" ] || fail "no $file in $package"
   done
@@ -183,9 +192,181 @@ zip)
   (cd "$dir" && check_run 1251_866 env WINE_RUN_LOCALE=en_US.UTF-8 "$@" list_transform.exe) ||
     exit 1
   ;;
+msi)
+  zip=$1 loader=$2 wine_run=$3
+  # The files it must install, the same bytes: the ZIP's, of the same build.
+  staged=$(unpack "$zip" zip) || exit 1
+  version=$(basename "$package" | sed -n 's/^list_transform-\(.*\)-win[0-9]*\.msi$/\1/p')
+  # A value of its Property table.
+  property() { msiinfo export "$1" Property | tr -d '\r' | sed -n "s/^$2	//p"; }
+  [ "$(property "$package" ProductVersion)" = "$version" ] ||
+    fail "its ProductVersion is $(property "$package" ProductVersion), not $version"
+  product=$(property "$package" ProductCode)
+  # Installed for the machine under its Program Files: the 64-bit one's, or
+  # the 32-bit one's, which a 64-bit Windows names (x86).
+  template=$(msiinfo suminfo "$package" | sed -n 's/^Template: //p')
+  case $template in
+  x64\;*) view=64 folder='Program Files' ;;
+  *) view=32 folder='Program Files (x86)' ;;
+  esac
+
+  # Wine in a fresh prefix of the test's own, ended with the test, and
+  # without the menu entries it would otherwise make for the desktop.
+  prefix=$scratch/prefix
+  wine() {
+    env WINEPREFIX="$prefix" WINELOADER="$loader" HOME="$scratch" \
+      WINEDLLOVERRIDES=winemenubuilder.exe=d "$wine_run" "$@"
+  }
+  trap 'env WINEPREFIX="$prefix" "$wine_run" --stop; rm -rf "$scratch"' EXIT
+  mkdir "$prefix"
+  wine wineboot || fail "no Wine prefix"
+  [ -d "$prefix/drive_c/$folder" ] || folder='Program Files' # a 32-bit Windows
+  dir=$prefix/drive_c/$folder/list_transform
+  program="C:\\$folder\\list_transform\\list_transform.exe"
+  # What the prefix holds, but for the folder where Windows keeps the
+  # packages it installed, which it always has.
+  contents() {
+    (cd "$prefix/drive_c" && find . -path ./windows/Installer -prune -o -print | LC_ALL=C sort)
+  }
+  contents >"$scratch/found"
+  msiexec() { wine msiexec "$@" /qn || fail "msiexec $* /qn: exit status $?"; }
+  # The entry under Apps (Uninstall) for the product code $1.
+  entry() {
+    wine reg query "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$1" /reg:$view 2>/dev/null |
+      tr -d '\r'
+  }
+  value() { entry "$1" | sed -n "s/^ *$2 *REG_[A-Z_]* *//p"; }
+  # The products installed whose entry names them list_transform.
+  entries() {
+    wine reg query "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall" /reg:$view 2>/dev/null |
+      tr -d '\r' | sed -n 's/.*\\Uninstall\\\({.*}\)$/\1/p' | while read -r code; do
+      [ "$(value "$code" DisplayName)" != list_transform ] || echo "$code"
+    done
+  }
+
+  # The package $1 installed, as its product $2 of the version $3: the
+  # staged files in its folder, the program writing the Russian listing,
+  # one Start-menu entry that starts it, one entry under Apps with the
+  # version and who to ask.
+  check_install() {
+    msiexec /i "$1"
+    diff -r "$staged" "$dir" >"$scratch/diff" 2>&1 || fail "installed otherwise: $(cat "$scratch/diff")"
+    check_run 1251_866 wine "$program"
+    links=$(cd "$prefix/drive_c" && find . -name '*.lnk' -path '*/Start Menu/Programs/*')
+    { [ "$(printf '%s' "$links" | grep -c .)" = 1 ] && [ "$(basename "$links")" = list_transform.lnk ]; } ||
+      fail "its Start-menu entries: $(echo "${links:-none}" | tr '\n' ' ')not one list_transform.lnk"
+    grep -aFq "$program" "$prefix/drive_c/$links" || fail "$links does not start $program"
+    listed=$(entries)
+    [ "$listed" = "$2" ] || fail "its entries under Apps: $(echo "$listed" | tr "\n" " ")not $2 alone"
+    [ "$(value "$2" DisplayVersion)" = "$3" ] || fail "its entry under Apps: version $(value "$2" DisplayVersion), not $3"
+    contact=$(value "$2" Contact)
+    echo "$contact" | grep -Eqx '[^<>]*[^<> ] <[^<> ]+@[^<> ]+>' || fail "its entry under Apps: contact $contact"
+    [ "$(value "$2" Publisher)" = "${contact% <*}" ] ||
+      fail "its entry under Apps: publisher $(value "$2" Publisher), not ${contact% <*}"
+  }
+  # The product $1 removed: the prefix as found, and nothing of it in the
+  # registry, which Wine writes once its server ends.
+  check_removal() {
+    msiexec /x "$1"
+    contents | diff "$scratch/found" - >"$scratch/diff" || fail "left behind by the removal: $(cat "$scratch/diff")"
+    env WINEPREFIX="$prefix" "$wine_run" --stop
+    left=$(grep -il -e list_transform -e "$1" "$prefix"/*.reg)
+    [ -z "$left" ] || fail "left behind in the registry by the removal: $left"
+  }
+  msibuild() { command msibuild "$@" || fail "msibuild $*"; }
+  # The package as an earlier version, $2, with a product code of its own,
+  # $3, and the upgrade code $4 (the package's, unless given): its own
+  # Property and Upgrade tables, those codes and its version replaced.
+  earlier() {
+    cp "$package" "$1"
+    upgrade=$(property "$package" UpgradeCode)
+    was=$(echo "$version" | sed 's/\./\\./g')
+    for table in Property Upgrade; do
+      msiinfo export "$package" $table | tr -d '\r' |
+        sed "s/	$was	/	$2	/g; s/	$was\$/	$2/; s/$product/$3/; s/$upgrade/${4:-$upgrade}/" >"$scratch/$table.idt"
+      msibuild "$1" -i "$scratch/$table.idt"
+    done
+    msibuild "$1" -s "list_transform $2" earlier "$template" "$3"
+  }
+  # An earlier version $1 (product $2) installed, then the package: one
+  # copy is left, the package's.
+  check_upgrade() {
+    msiexec /i "$1"
+    listed=$(entries)
+    [ "$listed" = "$2" ] || fail "the earlier version's entries under Apps: $(echo "$listed" | tr "\n" " ")not $2 alone"
+    check_install "$package" "$product" "$version"
+  }
+  # With the package installed, an earlier version $1 is refused, and the
+  # package left as it was.
+  check_refused() {
+    if wine msiexec /i "$1" /qn; then
+      fail "an earlier version installs over it"
+    fi
+    listed=$(entries)
+    [ "$listed" = "$product" ] || fail "its entries under Apps, an earlier version refused: $(echo "$listed" | tr "\n" " ")"
+  }
+  # A copy of the package, $1, changed by the SQL query $2.
+  broken() {
+    cp "$package" "$1"
+    msibuild "$1" -q "$2"
+  }
+
+  check_install "$package" "$product" "$version"
+  rejects check_run 1252_437 wine "$program"
+  # The manifest copied beside the program, as README.txt tells, goes with
+  # it too.
+  cp "$dir/russian-code-pages.manifest" "$dir/list_transform.exe.manifest"
+  check_removal "$product"
+  earlier_product='{00000000-0000-0000-0000-000000000001}'
+  earlier "$scratch/earlier.msi" 0.0.1 "$earlier_product"
+  check_upgrade "$scratch/earlier.msi" "$earlier_product"
+  check_refused "$scratch/earlier.msi"
+  check_removal "$product"
+  # Each check fails on a package broken for it, which is then removed.
+  broken "$scratch/no_readme.msi" "UPDATE File SET FileName = 'README2.txt' WHERE File = 'README_txt'"
+  broken "$scratch/no_entry.msi" "DELETE FROM Shortcut"
+  broken "$scratch/no_version.msi" "UPDATE Property SET Value = '$version.1' WHERE Property = 'ProductVersion'"
+  broken "$scratch/no_publisher.msi" "UPDATE Property SET Value = 'Somebody' WHERE Property = 'Manufacturer'"
+  broken "$scratch/elsewhere.msi" "UPDATE Shortcut SET Target = '[#README_txt]'"
+  for bad in no_readme no_entry elsewhere no_version no_publisher; do
+    rejects check_install "$scratch/$bad.msi" "$product" "$version"
+    check_removal "$product"
+  done
+  earlier "$scratch/unrelated.msi" 0.0.1 "$earlier_product" '{00000000-0000-0000-0000-000000000002}'
+  rejects check_upgrade "$scratch/unrelated.msi" "$earlier_product"
+  msiexec /x "$earlier_product"
+  check_removal "$product"
+  earlier "$scratch/unguarded.msi" 0.0.1 "$earlier_product"
+  msibuild "$scratch/unguarded.msi" -q "DELETE FROM LaunchCondition"
+  msiexec /i "$package"
+  rejects check_refused "$scratch/unguarded.msi"
+  msiexec /x "$earlier_product"
+  check_removal "$product"
+  # A package that leaves the copied manifest behind, and its folder, which
+  # are then removed by hand.
+  broken "$scratch/no_copy_removed.msi" "DELETE FROM RemoveFile"
+  msiexec /i "$scratch/no_copy_removed.msi"
+  cp "$dir/russian-code-pages.manifest" "$dir/list_transform.exe.manifest"
+  rejects check_removal "$product"
+  rm -r "$dir"
+  contents | diff "$scratch/found" - || fail "the copied manifest removed by hand, more is left"
+  # Last, as they leave something behind, each kept for good
+  # (msidbComponentAttributesPermanent): a value in the registry, in a
+  # component of its own, then the program.
+  attributes=$(msiinfo export "$package" Component | awk -F '\t' '$1 == "list_transform_exe" {print $4}')
+  broken "$scratch/kept_value.msi" "INSERT INTO Component (Component, ComponentId, Directory_, Attributes, KeyPath) VALUES ('kept', '{00000000-0000-0000-0000-000000000003}', 'TARGETDIR', $((attributes + 16 + 4)), 'kept')"
+  msibuild "$scratch/kept_value.msi" -q "INSERT INTO Registry (Registry, Root, \`Key\`, Name, Value, Component_) VALUES ('kept', 2, 'Software\\list_transform', 'kept', 'yes', 'kept')"
+  msibuild "$scratch/kept_value.msi" -q "INSERT INTO FeatureComponents (Feature_, Component_) VALUES ('Complete', 'kept')"
+  msiexec /i "$scratch/kept_value.msi"
+  rejects check_removal "$product"
+  broken "$scratch/kept.msi" \
+    "UPDATE Component SET Attributes = $((attributes + 16)) WHERE Component = 'list_transform_exe'"
+  msiexec /i "$scratch/kept.msi"
+  rejects check_removal "$product"
+  ;;
 tgz)
   version=$(basename "$package" | sed -n 's/^list_transform-\(.*\)-Linux\.tar\.gz$/\1/p')
-  top=$(unpack tar.gz) || exit 1
+  top=$(unpack "$package" tar.gz) || exit 1
   tar -tvzf "$package" | awk '{print $1, $6}' | check_modes
   printf 'drwxr-x--- list_transform/\n' | rejects check_modes
   # What the archive unpacked into $1 holds, and its program does.

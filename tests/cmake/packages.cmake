@@ -21,6 +21,16 @@ function(package_check_zip package)
              PROPERTIES ${wine_properties})
 endfunction()
 
+# The .msi under Wine, in a prefix of the test's own, against the ZIP of
+# the same build.
+suite_tool(MSIINFO msiinfo msitools)
+suite_tool(MSIBUILD msibuild msitools)
+function(package_check_msi package)
+  suite_test(NAME package_msi NEEDS wine MSIINFO MSIBUILD
+             COMMAND ${package_test} msi ${package} ${expected} ${package_file_zip} ${wine_loader}
+                     ${wine_run})
+endfunction()
+
 # Debian's own checks of the .deb: nothing above info may be found.
 function(package_check_lintian package)
   suite_test(NAME package_lintian NEEDS LINTIAN
