@@ -61,7 +61,10 @@ TEST_P(TheHarness, ChecksWhatItSaysAndRefusesWhatItMust)
 }
 
 const std::string stops = "kill -STOP $$";
-const std::string sets_the_waiting_mode = "stty -echo -icanon";
+// Its exit status is not stty's: under qemu-user, stty reads back other
+// settings than it set, where the emulator translates them, and says it
+// failed, though the terminal took what it asked for.
+const std::string sets_the_waiting_mode = "stty -echo -icanon; true";
 
 // Each way of starting: where the script runs, looked at once it has
 // stopped and before the shell takes the terminal back.
