@@ -271,8 +271,11 @@ function(write_msi package)
   string(UUID package_code NAMESPACE ${namespace} NAME "package ${hash}" TYPE SHA1 UPPER)
 
   string(TIMESTAMP time "%Y-%m-%d %H:%M:%S" UTC) # SOURCE_DATE_EPOCH's
-  # An attribute wixl does not know is a warning, fatal here.
-  set(at_the_time ${CMAKE_COMMAND} -E env TZ=UTC G_DEBUG=fatal-warnings ${release_faketime} ${time})
+  # An attribute wixl does not know is a warning, fatal here. The time
+  # given as libfaketime takes it (-f), not converted by faketime against
+  # the clock it sees: under another faketime, as tests/reproducible.sh
+  # runs a build, that clock is already moved.
+  set(at_the_time ${CMAKE_COMMAND} -E env TZ=UTC G_DEBUG=fatal-warnings ${release_faketime} -f ${time})
   file(REMOVE ${package})
   execute_or_fail(${at_the_time} ${release_wixl} --arch ${architecture} --output ${package} ${source}
                   WORKING_DIRECTORY ${tree})
