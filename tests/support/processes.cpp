@@ -25,15 +25,6 @@ namespace {
 
 using clock = std::chrono::steady_clock;
 
-// The milliseconds left until deadline, at least 1 so that a wait still
-// looks however late it is scheduled.
-int left_until(clock::time_point deadline)
-{
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
-    return static_cast<int>(std::max<decltype(left)>(left, 1));
-}
-
 // Writes all of size bytes, or ends the process, a child here, with status
 // 125: it has nobody else to tell.
 void send(int fd, const void* data, std::size_t size)
@@ -79,6 +70,13 @@ std::string from_child(const std::function<std::string()>& child_writes)
 }
 
 } // namespace
+
+int left_until(clock::time_point deadline)
+{
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
+    return static_cast<int>(std::max<decltype(left)>(left, 1));
+}
 
 bool within_patience(const std::function<bool()>& done)
 {

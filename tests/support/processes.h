@@ -17,6 +17,10 @@
 // looks at least once after the deadline, however late it is scheduled.
 bool within_patience(const std::function<bool()>& done);
 
+// The milliseconds left until deadline, at least 1 so that a wait still
+// looks however late it is scheduled: what a poll until then is given.
+int left_until(std::chrono::steady_clock::time_point deadline);
+
 // Fills buffer with size bytes from fd unless time is up first.
 bool read_within(int fd, void* buffer, std::size_t size, std::chrono::milliseconds within);
 

@@ -1,6 +1,5 @@
 #include "pseudo_terminal.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
@@ -20,15 +19,6 @@
 namespace {
 
 using clock = std::chrono::steady_clock;
-
-// The milliseconds left until deadline, at least 1 so that a wait still
-// looks however late it is scheduled.
-int left_until(clock::time_point deadline)
-{
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
-    return static_cast<int>(std::max<decltype(left)>(left, 1));
-}
 
 } // namespace
 
