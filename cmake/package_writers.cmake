@@ -135,8 +135,8 @@ endfunction()
 # temporary folder, which goes once the package is copied out, and finds
 # the staged files by the environment.
 function(write_rpm package)
-  set(spec ${work}/rpm)
-  set(tree ${spec}/staged)
+  set(rpm_folder ${work}/rpm)
+  set(tree ${rpm_folder}/staged)
   stage(${tree} /usr Unspecified)
   file(MAKE_DIRECTORY ${tree}/usr/share/licenses/${release_name})
   file(COPY_FILE ${release_source_dir}/LICENSE ${tree}/usr/share/licenses/${release_name}/LICENSE)
@@ -148,7 +148,7 @@ function(write_rpm package)
   string(TIMESTAMP date "%a %b %d %Y" UTC) # SOURCE_DATE_EPOCH's day
   # What rpmbuild is to make: the package's header, where its files come
   # from, which they are, and its changelog.
-  file(WRITE ${spec}/${release_name}.rpmbuild
+  file(WRITE ${rpm_folder}/${release_name}.rpmbuild
        "Name: ${release_name}\n"
        "Version: ${release_version}\n"
        "Release: ${release_rpm_release}\n"
@@ -177,14 +177,14 @@ function(write_rpm package)
                   OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
   execute_process(COMMAND mktemp -d ${temporary}/${release_name}-rpmbuild.XXXXXX
                   OUTPUT_VARIABLE top OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-  execute_process(COMMAND ${CMAKE_COMMAND} -E env HOME=${spec} TZ=UTC LC_ALL=C STAGED=${tree}
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env HOME=${rpm_folder} TZ=UTC LC_ALL=C STAGED=${tree}
                           ${release_rpmbuild} -bb --quiet --define "_topdir ${top}"
                           --define "_buildhost reproducible"
                           --define "use_source_date_epoch_as_buildtime 1"
                           --define "clamp_mtime_to_source_date_epoch 1"
                           --define "_binary_payload w9.gzdio" --define "_build_id_links none"
                           --define "debug_package %{nil}" --define "__os_install_post %{nil}"
-                          ${spec}/${release_name}.rpmbuild
+                          ${rpm_folder}/${release_name}.rpmbuild
                   RESULT_VARIABLE failed OUTPUT_QUIET)
   get_filename_component(file ${package} NAME)
   file(GLOB made ${top}/RPMS/*/${file})
