@@ -17,8 +17,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include "programs.h"
 
 namespace {
@@ -261,16 +259,6 @@ long call_of(pid_t pid)
         return -1;
     }
     return call;
-}
-
-bool until_in_state(pid_t pid, char state)
-{
-    if (within_patience([=] { return state_of(pid) == state; })) {
-        return true;
-    }
-    ADD_FAILURE() << "process " << pid << " not in state " << state << " within "
-                  << patience.count() << " s: " << state_of(pid);
-    return false;
 }
 
 std::string status_text(int status)

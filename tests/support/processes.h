@@ -32,10 +32,6 @@ pid_t child_of(pid_t pid);
 // held by its tracer, ...), or 0 if it is gone.
 char state_of(pid_t pid);
 
-// Waits until the process is in the state given; false if it is not within
-// patience, which fails the test.
-bool until_in_state(pid_t pid, char state);
-
 // The system call the process is in or held at, or -1 if it is in none.
 long call_of(pid_t pid);
 
